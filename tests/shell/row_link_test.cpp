@@ -12,6 +12,7 @@ using test::G;
 struct Recorded {
   std::vector<std::string> clipboard;
   std::vector<std::string> opened;
+  std::vector<std::string> refused;
 };
 
 Recorded act(const std::vector<LinkRow>& rows, int selected) {
@@ -20,7 +21,8 @@ Recorded act(const std::vector<LinkRow>& rows, int selected) {
   Recorded r;
   open_row_link(table, selected,
                 {[&](const std::string& t) { r.clipboard.push_back(t); },
-                 [&](const std::string& u) { r.opened.push_back(u); }});
+                 [&](const std::string& u) { r.opened.push_back(u); },
+                 [&](const std::string& u) { r.refused.push_back(u); }});
   return r;
 }
 
@@ -41,11 +43,27 @@ TEST(OpenRowLink, CodeFromTheNextRowOfAnUntypesetList) {
 }
 
 TEST(OpenRowLink, PrefixOnlyRowsAndNoSelection) {
-  EXPECT_EQ(act({LinkRow(G("链接：https://pan.baidu.com/s/1a"), "https://pan", "")}, 0).opened,
-            (std::vector<std::string>{"https://pan"}));
+  const Recorded bare = act({LinkRow(G("链接：https://pan.baidu.com/s/1a"), "https://pan", "")}, 0);
+  EXPECT_TRUE(bare.opened.empty());
+  EXPECT_EQ(bare.refused, (std::vector<std::string>{"https://pan"}));
   const Recorded none = act({LinkRow("t", "https://pan.baidu.com/s/1a", "c")}, -1);
   EXPECT_TRUE(none.clipboard.empty());
   EXPECT_TRUE(none.opened.empty());
+}
+
+// A list line decides the address after "pan": nothing but the share host's share pages may be
+// opened from it, however the line spells another host.
+TEST(OpenRowLink, AddressesOffTheShareServiceAreNeverOpened) {
+  for (const char* link :
+       {"pan.evilhost.example/s/1a", "pan.baidu.com.other.example/s/1a",
+        "https://pan@127.0.0.1:9443/s/1a", "https://pan:secret@other.example/s/1a",
+        "pan.baidu.com:8443/s/1a", "pan.baidu.com/disk/home", "pan.baidu.com"}) {
+    SCOPED_TRACE(link);
+    const Recorded r = act({LinkRow("t", link, "c")}, 0);
+    EXPECT_TRUE(r.opened.empty());
+    ASSERT_EQ(r.refused.size(), 1u);
+  }
+  EXPECT_EQ(act({LinkRow("t", "pan.baidu.com/share/init?surl=a", "")}, 0).opened.size(), 1u);
 }
 
 }  // namespace
