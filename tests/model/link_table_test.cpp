@@ -73,6 +73,24 @@ TEST(ShareUrl, RebuiltAfterTheLastPan) {
   EXPECT_EQ(rebuild_share_url("x.pan.y/pan"), "https://pan.y/pan");
 }
 
+// Only https, the exact host, no user or port, and a share path past its folder.
+TEST(ShareUrl, OnlyTheShareHostsSharePagesAreShareAddresses) {
+  for (const char* url : {"https://pan.baidu.com/s/1abc", "HTTPS://PAN.BAIDU.COM/s/1abc?x#y",
+                          "https://pan.baidu.com/share/init?surl=abc"})
+    EXPECT_TRUE(is_share_url(url)) << url;
+  for (const char* url :
+       {"http://pan.baidu.com/s/1abc", "ftp://pan.baidu.com/s/1abc",
+        "https://pan.evil.example/s/1a", "https://pan.baidu.com.other.example/s/1a",
+        "https://pan@127.0.0.1:9443/s/1a", "https://pan:secret@other.example/s/1a",
+        "https://pan.baidu.com:8443/s/1a", "https://user@pan.baidu.com/s/1a",
+        "https://pan.baidu.com/disk/home", "https://pan.baidu.com/s/", "https://pan.baidu.com/s//",
+        "https://pan.baidu.com/share/", "https://pan.baidu.com", "https://pan"})
+    EXPECT_FALSE(is_share_url(url)) << url;
+  EXPECT_EQ(share_id("https://pan.baidu.com/share/init?a=1&surl=xyz"), "1xyz");
+  EXPECT_EQ(share_id("https://pan.baidu.com/s/1abc/"), "1abc");
+  EXPECT_EQ(share_id("https://pan.evil.example/s/1abc"), "");
+}
+
 TEST(Reasons, EachHasItsOwnCodeAndLabel) {
   std::set<std::string_view> codes, labels;
   for (const Reason r : all_reasons()) {
