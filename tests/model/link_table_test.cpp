@@ -115,8 +115,16 @@ TEST(ShareUrl, OnlyTheShareHostsSharePagesAreShareAddresses) {
         "https://pan@127.0.0.1:9443/s/1a", "https://pan:secret@other.example/s/1a",
         "https://pan.baidu.com:8443/s/1a", "https://user@pan.baidu.com/s/1a",
         "https://pan.baidu.com/disk/home", "https://pan.baidu.com/s/", "https://pan.baidu.com/s//",
-        "https://pan.baidu.com/share/", "https://pan.baidu.com", "https://pan"})
+        "https://pan.baidu.com/share/", "https://pan.baidu.com", "https://pan",
+        // Dot segments name another path once resolved, plainly or percent-encoded.
+        "https://pan.baidu.com/s/1x/../../disk/home", "https://pan.baidu.com/s/./1x",
+        "https://pan.baidu.com/s/1x/%2e%2E/y", "https://pan.baidu.com/s/1x/.%2e?a=b",
+        "https://pan.baidu.com/share/%2E/init?surl=x", "https://pan.baidu.com/s/1x/.."})
     EXPECT_FALSE(is_share_url(url)) << url;
+  // Dots inside a segment are no dot segment.
+  for (const char* url : {"https://pan.baidu.com/s/1a.b", "https://pan.baidu.com/s/1x/...",
+                          "https://pan.baidu.com/s/1x?next=../y"})
+    EXPECT_TRUE(is_share_url(url)) << url;
   EXPECT_EQ(share_id("https://pan.baidu.com/share/init?a=1&surl=xyz"), "1xyz");
   EXPECT_EQ(share_id("https://pan.baidu.com/s/1abc/"), "1abc");
   EXPECT_EQ(share_id("https://pan.evil.example/s/1abc"), "");
