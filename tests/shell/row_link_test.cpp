@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cells.h"
 #include "support/gbk.h"
 
 namespace quorvex {
@@ -15,9 +16,12 @@ struct Recorded {
   std::vector<std::string> refused;
 };
 
-Recorded act(const std::vector<LinkRow>& rows, int selected) {
+// Acts on a list of these lines (see test::row_line).
+Recorded act(const std::vector<std::string>& lines, int selected) {
   LinkTable table;
-  table.replace_rows(rows);
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  table.replace_text(text);
   Recorded r;
   open_row_link(table, selected,
                 {[&](const std::string& t) { r.clipboard.push_back(t); },
@@ -27,26 +31,27 @@ Recorded act(const std::vector<LinkRow>& rows, int selected) {
 }
 
 TEST(OpenRowLink, TypesetRowCopiesItsCodeAndOpensItsAddress) {
-  const Recorded r = act({LinkRow("t", "https://pan.baidu.com/s/1a", "ab12")}, 0);
+  const Recorded r = act({test::row_line("t", "https://pan.baidu.com/s/1a", "ab12")}, 0);
   EXPECT_EQ(r.clipboard, (std::vector<std::string>{"ab12"}));
   EXPECT_EQ(r.opened, (std::vector<std::string>{"https://pan.baidu.com/s/1a"}));
 }
 
 TEST(OpenRowLink, CodeFromTheNextRowOfAnUntypesetList) {
-  const LinkRow link("https://pan.baidu.com/s/1a", "", "");
-  EXPECT_EQ(act({link, LinkRow(G("提取码：k7"), "", "")}, 0).clipboard.back(), "k7");
-  EXPECT_EQ(act({link, LinkRow(G("提取码:k7"), "", "")}, 0).clipboard.back(), "");
-  EXPECT_EQ(act({link, LinkRow(G("提取码："), "https://pan", "")}, 0).clipboard.back(), "");
+  const std::string link = test::row_line("https://pan.baidu.com/s/1a");
+  EXPECT_EQ(act({link, test::row_line(G("提取码：k7"), "", "")}, 0).clipboard.back(), "k7");
+  EXPECT_EQ(act({link, test::row_line(G("提取码:k7"), "", "")}, 0).clipboard.back(), "");
+  EXPECT_EQ(act({link, test::row_line(G("提取码："), "https://pan", "")}, 0).clipboard.back(), "");
   EXPECT_EQ(act({link}, 0).clipboard, (std::vector<std::string>{"", ""}));
   // A bare link in column 0 opens from there.
   EXPECT_EQ(act({link}, 0).opened, (std::vector<std::string>{"https://pan.baidu.com/s/1a"}));
 }
 
 TEST(OpenRowLink, PrefixOnlyRowsAndNoSelection) {
-  const Recorded bare = act({LinkRow(G("链接：https://pan.baidu.com/s/1a"), "https://pan", "")}, 0);
+  const Recorded bare =
+      act({test::row_line(G("链接：https://pan.baidu.com/s/1a"), "https://pan", "")}, 0);
   EXPECT_TRUE(bare.opened.empty());
   EXPECT_EQ(bare.refused, (std::vector<std::string>{"https://pan"}));
-  const Recorded none = act({LinkRow("t", "https://pan.baidu.com/s/1a", "c")}, -1);
+  const Recorded none = act({test::row_line("t", "https://pan.baidu.com/s/1a", "c")}, -1);
   EXPECT_TRUE(none.clipboard.empty());
   EXPECT_TRUE(none.opened.empty());
 }
@@ -59,11 +64,11 @@ TEST(OpenRowLink, AddressesOffTheShareServiceAreNeverOpened) {
         "https://pan@127.0.0.1:9443/s/1a", "https://pan:secret@other.example/s/1a",
         "pan.baidu.com:8443/s/1a", "pan.baidu.com/disk/home", "pan.baidu.com"}) {
     SCOPED_TRACE(link);
-    const Recorded r = act({LinkRow("t", link, "c")}, 0);
+    const Recorded r = act({test::row_line("t", link, "c")}, 0);
     EXPECT_TRUE(r.opened.empty());
     ASSERT_EQ(r.refused.size(), 1u);
   }
-  EXPECT_EQ(act({LinkRow("t", "pan.baidu.com/share/init?surl=a", "")}, 0).opened.size(), 1u);
+  EXPECT_EQ(act({test::row_line("t", "pan.baidu.com/share/init?surl=a", "")}, 0).opened.size(), 1u);
 }
 
 }  // namespace
