@@ -207,11 +207,10 @@ void MainPresenter::set_title_gbk(const std::string& gbk) { view_.set_title(utf8
 
 std::string MainPresenter::last_checked(int row) const {
   if (!store_) return {};
-  const LinkTable& table = *session_->table();
-  const std::string id =
-      share_id(share_url_of_row(table.cell(row, kColumnLink), table.cell(row, kColumnName)));
-  if (id.empty()) return {};
-  const auto latest = store_->latest({id});
+  RowView view;
+  session_->table()->view_row(row, view);
+  if (!view.share()) return {};
+  const auto latest = store_->latest({share_key(*view.share())});
   return latest.front() ? local_time_text(latest.front()->at) : std::string();
 }
 
@@ -667,8 +666,9 @@ void MainPresenter::copy_selected_links() {
   // Only share addresses: a row without a link would give the bare prefix, which is no link.
   copy_selected(
       [](const LinkTable& table, int r) {
-        std::string url = share_url_of_row(table.cell(r, kColumnLink), table.cell(r, kColumnName));
-        return is_share_url(url) ? url : std::string();
+        RowView view;
+        table.view_row(r, view);
+        return view.share() ? share_address(*view.share()) : std::string();
       },
       false);
 }

@@ -34,7 +34,8 @@ inline constexpr const char* kFilterUnchecked = "未检测";
 // The share services by their names in Chinese, in ShareService order: the filter's entries, and
 // what the reason column and the tooltip say of a share that is not Baidu's.
 inline constexpr const char* kServiceNames[kServiceCount] = {
-    "百度网盘", "夸克网盘", "阿里云盘", "115网盘", "123云盘", "天翼云盘", "蓝奏云"};
+    "百度网盘", "夸克网盘", "阿里云盘", "115网盘",  "123云盘",
+    "天翼云盘", "蓝奏云",   "UC网盘",   "移动云盘", "迅雷云盘"};
 // Between the service and the reason in the reason column.
 inline constexpr const char* kServiceSeparator = " · ";
 inline constexpr const char* kColumnHeaders[6] = {"名称", "网盘地址", "密码",

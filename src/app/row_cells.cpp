@@ -8,10 +8,10 @@
 namespace quorvex {
 
 std::optional<ShareService> row_service(const LinkTable& table, int row) {
-  const std::string url =
-      share_url_of_row(table.cell(row, kColumnLink), table.cell(row, kColumnName));
-  if (!is_share_url(url)) return std::nullopt;
-  return service_of_url(url);
+  RowView view;
+  table.view_row(row, view);
+  if (!view.share()) return std::nullopt;
+  return view.share()->service;
 }
 
 namespace {

@@ -81,6 +81,8 @@ struct CheckRun::State : std::enable_shared_from_this<CheckRun::State> {
     return pacers[service_index(service)];
   }
   ShareService service_of(int row) const { return chains.service_of(row); }
+  // What each service's module keeps from one share to the next (a token), for this run.
+  std::array<ServiceSession, kServiceCount> sessions;
   // The services the list holds shares of that the run checks.
   bool in_play(std::size_t service) const {
     return chains.present[service] && config.services[service];

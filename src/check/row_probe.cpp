@@ -169,16 +169,18 @@ std::optional<Judgement> CheckRun::State::second_opinion(int row, const std::str
 }
 
 void CheckRun::State::probe_row(int row) {
-  const std::string url =
-      share_url_of_row(table->cell(row, kColumnLink), table->cell(row, kColumnName));
+  RowView view;
+  table->view_row(row, view);
   if (table->generation() != generation || cancelled) return finish_probe(row);
-  if (std::optional<ServiceLink> link = service_link_of_url(url))
-    return probe_service_row(row, std::move(*link));
-  // Only share addresses of the service are ever requested; anything else is no live share.
-  if (!is_baidu_share_url(url)) {
+  // Only share addresses of the services are ever requested; anything else is no share at all.
+  if (!view.share()) {
     decide(row, {Verdict::invalid, Reason::not_share_link}, false, false);
     return finish_probe(row);
   }
+  const RowShare& share = *view.share();
+  if (share.form == ShareForm::service) return probe_service_row(row, service_link_of(share));
+  const std::string url = share_address(share);
+  const std::string key = share_key(share);
   const std::string fetched = share_fetch_url(url);
   const ProbeSettings& settings = config.probe;
   for (int retries = 0;;) {
@@ -222,8 +224,7 @@ void CheckRun::State::probe_row(int row) {
         return requeue_throttled(row);
     }
     // Handed to the store before it is shown: whoever sees a verdict may rely on its record.
-    if (config.remember)
-      config.remember(share_id(url), judgement.verdict, status, judgement.source);
+    if (config.remember) config.remember(key, judgement.verdict, status, judgement.source);
     decide(row, judgement.verdict, true);
     return finish_probe(row);
   }
@@ -235,13 +236,15 @@ void CheckRun::State::probe_service_row(int row, ServiceLink link) {
     decide(row, {Verdict::invalid, Reason::not_share_link}, false, false);
     return finish_probe(row);
   }
-  // A code the link does not carry may stand in the row's code cell.
-  if (link.code.empty()) {
-    link.code = usable_share_code(table->cell(row, kColumnCode));
+  // A short link leads to a share its service knows by an ID the link does not carry.
+  if (!link.askable) {
+    decide(row, {Verdict::unknown, Reason::unasked}, true, false);
+    return finish_probe(row);
   }
   const ShareService service = link.service;
   const ProbeSettings& settings = config.probe;
-  ServiceRequest request = module->first_request(link);
+  ServiceSession& session = sessions[service_index(link.service)];
+  ServiceRequest request = module->first_request(link, session);
   int status = 0;
   for (int retries = 0, steps = 0;;) {
     Clock::time_point sent;
@@ -259,7 +262,7 @@ void CheckRun::State::probe_service_row(int row, ServiceLink link) {
     Judgement judgement;
     std::vector<ServiceRequest> next;
     try {
-      judgement = judge_service_answer(*module, link, request, result, next);
+      judgement = judge_service_answer(*module, link, request, result, session, next);
     } catch (const std::bad_alloc&) {
       return refused(row, kOutOfMemory);
     }
@@ -282,7 +285,7 @@ void CheckRun::State::probe_service_row(int row, ServiceLink link) {
         delay = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(*asked),
                          settings.retry_after_cap);
       if (!sleep_until(clock->now() + delay) || !wait_for_turn(service)) return finish_probe(row);
-      request = module->first_request(link);
+      request = module->first_request(link, session);
       steps = 0;
       continue;
     }

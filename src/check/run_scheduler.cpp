@@ -281,13 +281,12 @@ void CheckRun::State::recall_stored() {
   }
   std::vector<int> asked_rows;
   std::vector<std::string> shares;
-  std::string url;
+  RowView view;
   for (const int row : untaken) {
-    share_url_of_row_into(table->cell(row, kColumnLink), table->cell(row, kColumnName), url);
-    std::string id = share_id(url);
-    if (id.empty()) continue;
+    table->view_row(row, view);
+    if (!view.share()) continue;
     asked_rows.push_back(row);
-    shares.push_back(std::move(id));
+    shares.push_back(share_key(*view.share()));
   }
   if (shares.empty()) return;
   const std::vector<std::optional<RowVerdict>> known = config.recall(shares);

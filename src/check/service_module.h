@@ -4,6 +4,9 @@
 // redirects only among them) and hands back what came.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +42,20 @@ struct ServiceReply {
   std::string_view body;
 };
 
+// What a module keeps from one share to the next: a token its service hands out for many
+// requests. A run keeps one per service, used by all its probes at once.
+class ServiceSession {
+ public:
+  std::string get(std::string_view key) const;
+  void set(std::string_view key, std::string value);
+  // Forgets `key` while it still holds `value` (another probe may have a newer one already).
+  void forget(std::string_view key, std::string_view value);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
 class ServiceModule {
  public:
   virtual ~ServiceModule() = default;
@@ -46,10 +63,10 @@ class ServiceModule {
   // Whether a request or a redirect of this service may reach `host` (lower case).
   virtual bool allows_host(std::string_view host) const = 0;
   // The first request that checks the share.
-  virtual ServiceRequest first_request(const ServiceLink& link) const = 0;
+  virtual ServiceRequest first_request(const ServiceLink& link, ServiceSession& session) const = 0;
   // What the reply to `request` says of the share.
   virtual ServiceStep judge(const ServiceLink& link, const ServiceRequest& request,
-                            const ServiceReply& reply) const = 0;
+                            const ServiceReply& reply, ServiceSession& session) const = 0;
 };
 
 // The module of a service; null for Baidu, which the page probe checks.

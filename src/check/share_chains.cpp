@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/share_url.h"
+#include "model/row_share.h"
 
 namespace quorvex {
 
@@ -15,33 +15,29 @@ ShareChains chain_shares(const LinkTable& table) {
     int row;
   };
   std::vector<Share> shares;
-  std::string url, identity, other;
+  std::string key, other;
   table.for_each_row([&](int row, const RowView& r) {
     ++c.total;
-    // Rows without a share address are decided apart, when the run starts.
-    r.share_url_into(url);
-    if (url.size() <= share_link_prefix.size() || !share_identity_into(url, identity)) {
+    // Rows without a share are decided apart, when the run starts.
+    const std::optional<RowShare>& share = r.share();
+    if (!share) {
       c.without_share.push_back(row);
       return;
     }
-    shares.push_back({std::hash<std::string_view>{}(identity), row});
-    // Baidu's identities are paths or whole addresses; another service's is "CODE:ID".
-    const std::size_t colon = identity.find(':');
-    const std::optional<ShareService> service =
-        identity[0] == '/' || colon == std::string::npos
-            ? std::nullopt
-            : service_of_code(std::string_view(identity).substr(0, colon));
-    c.present[service_index(service.value_or(ShareService::baidu))] = true;
-    if (!service) return;
+    share_key_into(*share, key);
+    shares.push_back({std::hash<std::string_view>{}(key), row});
+    c.present[service_index(share->service)] = true;
+    if (share->service == ShareService::baidu) return;
     if (c.services.size() <= static_cast<std::size_t>(row))
       c.services.resize(static_cast<std::size_t>(row) + 1, 0);
-    c.services[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(*service);
+    c.services[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(share->service);
   });
   RowView view;
-  auto identity_of = [&](int row, std::string& out) {
+  auto key_of = [&](int row, std::string& out) {
     table.view_row(row, view);
-    view.share_url_into(url);
-    return share_identity_into(url, out);
+    if (!view.share()) return false;
+    share_key_into(*view.share(), out);
+    return true;
   };
   std::size_t size = 1024;
   while (size < shares.size() * 2) size *= 2;
@@ -55,8 +51,8 @@ ShareChains chain_shares(const LinkTable& table) {
         break;
       }
       const Share& before = shares[static_cast<std::size_t>(last)];
-      if (before.hash != share.hash || !identity_of(before.row, other) ||
-          !identity_of(share.row, identity) || other != identity)
+      if (before.hash != share.hash || !key_of(before.row, other) || !key_of(share.row, key) ||
+          other != key)
         continue;
       c.next_rows[before.row] = share.row;
       const auto first = c.first_rows.find(before.row);

@@ -43,9 +43,9 @@ struct ShareChains {
   }
 };
 
-// Rows with a share address are found in one pass under the table's read lock, keeping only
-// their identity's hash; a table of hashes then finds each share's last row so far, whose
-// identity is made again only when the hashes agree.
+// Rows with a share are found in one pass under the table's read lock, keeping only their key's
+// hash (share_key); a table of hashes then finds each share's last row so far, whose key is made
+// again only when the hashes agree.
 ShareChains chain_shares(const LinkTable& table);
 
 }  // namespace quorvex

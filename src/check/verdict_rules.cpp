@@ -142,7 +142,7 @@ bool page_said_nothing(const Judgement& judgement) {
 
 Judgement judge_service_answer(const ServiceModule& module, const ServiceLink& link,
                                const ServiceRequest& request, const FetchResult& result,
-                               std::vector<ServiceRequest>& next) {
+                               ServiceSession& session, std::vector<ServiceRequest>& next) {
   next.clear();
   Judgement j;
   j.source = VerdictSource::api;
@@ -151,7 +151,7 @@ Judgement judge_service_answer(const ServiceModule& module, const ServiceLink& l
     j.outcome = Outcome::retry;
     return j;
   }
-  ServiceStep step = module.judge(link, request, {result.status, result.body});
+  ServiceStep step = module.judge(link, request, {result.status, result.body}, session);
   if (!step.next.empty()) {
     next = std::move(step.next);
     j.verdict = {Verdict::none, Reason::none};

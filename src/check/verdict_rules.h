@@ -72,7 +72,7 @@ bool page_said_nothing(const Judgement& judgement);
 // request it goes to `next` and the verdict is none.
 Judgement judge_service_answer(const ServiceModule& module, const ServiceLink& link,
                                const ServiceRequest& request, const FetchResult& result,
-                               std::vector<ServiceRequest>& next);
+                               ServiceSession& session, std::vector<ServiceRequest>& next);
 
 // One errno of the share-list API and what it means.
 struct ListErrno {

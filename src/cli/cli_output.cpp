@@ -171,34 +171,19 @@ std::string in_verdict_colour(std::string_view text, Verdict verdict) {
   return std::string(sgr).append(text).append("\033[0m");
 }
 
-namespace {
-
-std::optional<ShareService> service_of_share(const std::string& url) {
-  if (!is_share_url(url)) return std::nullopt;
-  return service_of_url(url);
-}
-
-}  // namespace
-
 RowRecord record_of(int index, const RowView& row) {
   RowRecord r;
   r.index = index;
   for (int c = 0; c < kColumnCount; ++c) r.cells[static_cast<std::size_t>(c)] = row.cell(c);
   r.verdict = row.verdict();
-  std::string url;
-  row.share_url_into(url);
-  r.service = service_of_share(url);
+  if (row.share()) r.service = row.share()->service;
   return r;
 }
 
 RowRecord record_of(const LinkTable& table, int index) {
-  RowRecord r;
-  r.index = index;
-  for (int c = 0; c < kColumnCount; ++c)
-    r.cells[static_cast<std::size_t>(c)] = table.cell(index, c);
-  r.verdict = table.verdict(index);
-  r.service = service_of_share(share_url_of_row(r.cells[kColumnLink], r.cells[kColumnName]));
-  return r;
+  RowView row;
+  table.view_row(index, row);
+  return record_of(index, row);
 }
 
 namespace {

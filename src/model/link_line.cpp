@@ -1,7 +1,6 @@
 #include "model/link_line.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/gbk_literals.h"
 #include "base/text_ops.h"
@@ -9,28 +8,36 @@
 
 namespace quorvex {
 
-LineCells cells_of_line(std::string_view line) {
-  std::array<std::string_view, 3> pieces;
-  std::size_t count = 0;
+LinePieces pieces_of_line(std::string_view line) {
+  LinePieces out;
   // Pieces after the third are ignored, so the scan stops as soon as three are known.
   std::size_t i = 0;
   const std::size_t n = line.size();
-  while (i < n && count < pieces.size()) {
+  while (i < n && out.count < 3) {
     while (i < n && line[i] == ' ') ++i;
     if (i >= n) break;
     const std::size_t start = i;
     while (i < n && line[i] != ' ') i += char_width(static_cast<unsigned char>(line[i]));
-    pieces[count++] = line.substr(start, std::min(i, n) - start);
+    out.piece[out.count++] = line.substr(start, std::min(i, n) - start);
   }
+  return out;
+}
+
+std::string_view code_cell_of(std::string_view third_piece) {
+  return text_after_last(third_piece, gbk::kFullColon);
+}
+
+LineCells cells_of_line(std::string_view line) {
+  const LinePieces pieces = pieces_of_line(line);
   LineCells cells;
-  if (count >= 1) cells.name = pieces[0];
-  if (count >= 2) {
+  if (pieces.count >= 1) cells.name = pieces.piece[0];
+  if (pieces.count >= 2) {
     cells.has_link = true;
-    const LinkParts parts = share_link_parts(pieces[1]);
+    const LinkParts parts = share_link_parts(pieces.piece[1]);
     cells.link_prefix = parts.prefix;
     cells.link_rest = parts.rest;
   }
-  if (count >= 3) cells.code = text_after_last(pieces[2], gbk::kFullColon);
+  if (pieces.count >= 3) cells.code = code_cell_of(pieces.piece[2]);
   return cells;
 }
 

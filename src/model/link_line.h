@@ -20,6 +20,15 @@ struct LineCells {
 
 LineCells cells_of_line(std::string_view line);
 
+// The first three blank-separated pieces of a line (pieces after the third are ignored).
+struct LinePieces {
+  std::string_view piece[3];
+  std::size_t count = 0;
+};
+LinePieces pieces_of_line(std::string_view line);
+// The code cell of a line's third piece: the rest after its last full-width colon.
+std::string_view code_cell_of(std::string_view third_piece);
+
 // The address cell of `cells` into `out` (empty when there is no second piece).
 void link_cell_into(const LineCells& cells, std::string& out);
 

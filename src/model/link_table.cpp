@@ -30,34 +30,31 @@ std::string_view LinkRow::cell(int column) const {
 
 std::string_view RowView::cell(int column) const {
   if (column < 0 || column >= kColumnCount) return {};
-  if (column == kColumnLink && lazy_link_ && !link_made_) {
-    link_.clear();
-    if (has_link_) link_.append(link_prefix_).append(link_rest_);
-    link_made_ = true;
+  if (column == kColumnLink) {
+    if (!link_made_) {
+      link_.clear();
+      if (has_link_) link_.append(link_prefix_).append(link_rest_);
+      link_made_ = true;
+    }
+    return link_;
   }
-  if (column == kColumnLink && lazy_link_) return link_;
   return cells_[static_cast<std::size_t>(column)];
 }
 
 void RowView::share_url_into(std::string& out) const {
-  if (!lazy_link_) {
-    share_url_of_row_into(cells_[kColumnLink], cells_[kColumnName], out);
-    return;
-  }
-  // The address cell is the prefix and the rest its piece was rebuilt from, which rebuilds to
-  // itself: it is its own share address.
+  if (share_) return share_address_into(*share_, out);
+  // A row without a share: its address as the cells give it, which names none.
   if (has_link_) {
     out.assign(link_prefix_).append(link_rest_);
   } else {
-    const LinkParts parts = share_link_parts(cells_[kColumnName]);
-    out.assign(parts.prefix).append(parts.rest);
+    out.assign(share_link_prefix).append(share_link_rest(name_piece_));
   }
 }
 
 namespace {
 
 // A verdict in a byte: verdict, reason, cached.
-static_assert(static_cast<unsigned>(Reason::no_resources) < 32, "a reason takes five bits");
+static_assert(static_cast<unsigned>(Reason::unasked) < 32, "a reason takes five bits");
 
 std::uint8_t pack(RowVerdict v) {
   return static_cast<std::uint8_t>(static_cast<unsigned>(v.verdict) |
@@ -94,7 +91,14 @@ std::uint64_t LinkTable::replace_text(std::string text) {
 }
 
 std::uint64_t LinkTable::replace_lines(std::shared_ptr<const std::string> text, LineStarts lines) {
+  RowShareIndex shares = text ? read_row_shares(*text, lines) : RowShareIndex();
+  return replace_lines(std::move(text), std::move(lines), std::move(shares));
+}
+
+std::uint64_t LinkTable::replace_lines(std::shared_ptr<const std::string> text, LineStarts lines,
+                                       RowShareIndex shares) {
   std::shared_ptr<const std::string> old_text;
+  RowShareIndex old_shares;
   std::vector<std::uint8_t> old_states;
   std::vector<std::uint64_t> old_done;
   std::uint64_t generation;
@@ -105,6 +109,8 @@ std::uint64_t LinkTable::replace_lines(std::shared_ptr<const std::string> text, 
     old_text = std::move(text_);
     text_ = text ? std::move(text) : std::make_shared<const std::string>();
     lines_ = std::move(lines);
+    old_shares = std::move(shares_);
+    shares_ = std::move(shares);
     old_states.swap(states_);
     states_ = std::move(states);
     old_done.swap(done_);
@@ -132,6 +138,7 @@ std::uint64_t LinkTable::keep_rows(const std::vector<char>& drop) {
   }
   lines.shrink_to_fit();
   lines_ = std::move(lines);
+  shares_ = shares_.kept(drop);
   states_ = std::move(states);
   done_.assign((states_.size() + 63) / 64, 0);
   for (std::size_t r = 0; r < done.size(); ++r)
@@ -146,21 +153,38 @@ int LinkTable::row_count() const {
   return row_count_locked();
 }
 
+int LinkTable::share_count() const {
+  std::shared_lock lock(mutex_);
+  return static_cast<int>(shares_.shares());
+}
+
 void LinkTable::view_row_locked(int row, RowView& view) const {
   view.cells_ = {};
   view.verdict_ = {};
-  view.lazy_link_ = false;
-  if (row < 0 || row >= row_count_locked()) return;
-  const std::uint8_t state = states_[static_cast<std::size_t>(row)];
-  const LineCells cells = cells_of_line(line_at(*text_, lines_[static_cast<std::size_t>(row)]));
-  view.verdict_ = unpack(state);
-  view.lazy_link_ = true;
-  view.has_link_ = cells.has_link;
-  view.link_prefix_ = cells.link_prefix;
-  view.link_rest_ = cells.link_rest;
+  view.has_link_ = false;
+  view.link_prefix_ = view.link_rest_ = {};
   view.link_made_ = false;
-  view.cells_[kColumnName] = cells.name;
-  view.cells_[kColumnCode] = cells.code;
+  view.name_piece_ = {};
+  view.share_.reset();
+  if (row < 0 || row >= row_count_locked()) return;
+  const std::size_t r = static_cast<std::size_t>(row);
+  const std::string_view line = line_at(*text_, lines_[r]);
+  const LinePieces pieces = pieces_of_line(line);
+  view.share_ = shares_.at(r, line);
+  view.verdict_ = unpack(states_[r]);
+  if (pieces.count >= 1) view.cells_[kColumnName] = view.name_piece_ = pieces.piece[0];
+  if (pieces.count >= 2) {
+    view.has_link_ = true;
+    if (view.share_) {
+      // The share read when the list was loaded is this piece's address.
+      view.link_prefix_ = view.share_->prefix;
+      view.link_rest_ = view.share_->rest;
+    } else {
+      view.link_prefix_ = share_link_prefix;
+      view.link_rest_ = share_link_rest(pieces.piece[1]);
+    }
+  }
+  if (pieces.count >= 3) view.cells_[kColumnCode] = code_cell_of(pieces.piece[2]);
   view.cells_[kColumnStatus] = status_glyph(view.verdict_.verdict);
   view.cells_[kColumnDone] = done_locked(row) ? gbk::kDoneMark : std::string_view();
 }

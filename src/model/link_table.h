@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/line_starts.h"
+#include "model/row_share.h"
 #include "model/verdict.h"
 
 namespace quorvex {
@@ -49,7 +50,7 @@ class LinkRow {
   std::array<std::uint32_t, 3> end_{};
 };
 
-// A row as a visit of the table sees it; its cells are valid until the visit moves on.
+// A row as a visit of the table sees it; its cells and share are valid until the visit moves on.
 class RowView {
  public:
   RowView() = default;
@@ -58,30 +59,38 @@ class RowView {
 
   std::string_view cell(int column) const;
   RowVerdict verdict() const { return verdict_; }
-  // The row's share address (share_url_of_row of its link and name cells) into `out`, without
-  // making the link cell first.
+  // The share the row holds, as read when the list was loaded; nullopt when it holds none.
+  const std::optional<RowShare>& share() const { return share_; }
+  // The row's address (share_url_of_row of its link and name cells) into `out`, without making
+  // the link cell first: the share's address when it holds one.
   void share_url_into(std::string& out) const;
 
  private:
   friend class LinkTable;
   std::array<std::string_view, kColumnCount> cells_{};
-  // A row of a text has its address cell made only when asked for.
-  bool lazy_link_ = false;
+  std::string_view name_piece_;
+  // The address cell is made only when asked for: the line's second piece, rebuilt.
   bool has_link_ = false;
   std::string_view link_prefix_;
   std::string_view link_rest_;
   mutable bool link_made_ = false;
   mutable std::string link_;
+  std::optional<RowShare> share_;
   RowVerdict verdict_;
+  std::shared_ptr<const std::string> text_;  // held by views made one at a time (view_row)
 };
 
 class LinkTable {
  public:
   // Removes every row; starts a new generation.
   void clear();
-  // Replaces all rows at once by the rows of `text` that start at `lines` (see index_lines);
-  // starts a new generation, which it returns. Readers see the old rows or the new ones, never a
-  // mix. The text is kept as it is, shared with whoever else holds it.
+  // Replaces all rows at once by the rows of `text` that start at `lines` (see index_lines), whose
+  // shares are `shares` (read_row_shares of the same lines); starts a new generation, which it
+  // returns. Readers see the old rows or the new ones, never a mix. The text is kept as it is,
+  // shared with whoever else holds it.
+  std::uint64_t replace_lines(std::shared_ptr<const std::string> text, LineStarts lines,
+                              RowShareIndex shares);
+  // The same, reading the shares here.
   std::uint64_t replace_lines(std::shared_ptr<const std::string> text, LineStarts lines);
   // The same with every row of `text`.
   std::uint64_t replace_text(std::string text);
@@ -91,6 +100,8 @@ class LinkTable {
 
   int row_count() const;
   std::string cell(int row, int column) const;
+  // Rows that hold a share.
+  int share_count() const;
   // The byte order of two rows' cells in a column (<0, 0, >0), without copying them.
   int compare_cells(int a, int b, int column) const;
   // Sorts row numbers by their cells in a column, in byte order (reversed when `descending`),
@@ -122,10 +133,12 @@ class LinkTable {
     for (std::size_t i = 0; i < states_.size(); ++i)
       fn(static_cast<int>(i), states_[i] == 0 ? RowVerdict{} : verdict_locked(static_cast<int>(i)));
   }
-  // Fills `view` with one row (an empty one past the end), under the read lock.
+  // Fills `view` with one row (an empty one past the end), under the read lock; the view keeps
+  // the list's text alive, so its cells and share stay valid after a new list replaced it.
   void view_row(int row, RowView& view) const {
     std::shared_lock lock(mutex_);
     view_row_locked(row, view);
+    view.text_ = text_;
   }
 
   // Calls fn(row_index, row) with a RowView of each row, under one read lock.
@@ -152,6 +165,7 @@ class LinkTable {
   // The text, its lines, each row's verdict packed in a byte and its done mark in a bit.
   std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();
   LineStarts lines_;
+  RowShareIndex shares_;
   std::vector<std::uint8_t> states_;
   std::vector<std::uint64_t> done_;
   bool done_locked(int row) const {

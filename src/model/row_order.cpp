@@ -64,11 +64,8 @@ RowOrder build_row_order(const LinkTable& table, int column, bool descending,
   // Read before the rows: a list replaced in between makes the result stale, never wrong.
   result.generation = table.generation();
   if (const std::optional<ShareService> service = filtered_service(filter)) {
-    // Each row's address is read once, which only a filter by service needs.
-    std::string url;
     table.for_each_row([&](int, const RowView& row) {
-      row.share_url_into(url);
-      const bool kept = is_share_url(url) && service_of_url(url) == *service;
+      const bool kept = row.share() && row.share()->service == *service;
       ranks.push_back(kept ? status_rank(row.verdict().verdict) : std::uint8_t{0xFF});
     });
   } else {

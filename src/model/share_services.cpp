@@ -1,5 +1,6 @@
 #include "model/share_services.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -9,9 +10,26 @@ namespace {
 
 constexpr std::array kServices = {ShareService::baidu,  ShareService::quark,  ShareService::aliyun,
                                   ShareService::pan115, ShareService::pan123, ShareService::tianyi,
-                                  ShareService::lanzou};
-constexpr std::array<std::string_view, kServices.size()> kCodes = {
-    "baidu", "quark", "aliyun", "115", "123pan", "tianyi", "lanzou"};
+                                  ShareService::lanzou, ShareService::uc,     ShareService::cmcc,
+                                  ShareService::xunlei};
+static_assert(kServices.size() == kServiceCount);
+constexpr std::array<std::string_view, kServiceCount> kCodes = {
+    "baidu", "quark", "aliyun", "115", "123pan", "tianyi", "lanzou", "uc", "139", "xunlei"};
+
+// 123pan's domains: the service gives its links out on all of them, and on names under them
+// (UID.share.123pan.cn).
+constexpr std::array<std::string_view, 25> k123Domains = {
+    "123pan.com", "123pan.cn",  "123panpay.com", "123684.com", "123685.com",
+    "123865.com", "123912.com", "123592.com",    "123652.com", "123278.com",
+    "123254.com", "123957.com", "123295.com",    "123860.com", "123245.com",
+    "123842.com", "123294.com", "123773.com",    "123624.com", "123641.com",
+    "123259.com", "123952.com", "123635.com",    "123242.com", "123795.com"};
+// Lanzou's domains besides lanzou?.com (one letter after "lanzou": its many mirrors).
+constexpr std::array<std::string_view, 19> kLanzouDomains = {
+    "lanzou.com", "lanzn.com",     "lanpw.com",       "lanzv.com",   "lanzb.com",
+    "lanpv.com",  "lanzoo.com",    "lanzov.com",      "lanzo.com",   "lanosso.com",
+    "lanwp.com",  "ulanzou.com",   "ilanzou.com",     "woozooo.com", "dmpdmp.com",
+    "lanrar.com", "bakstotre.com", "webgetstore.com", "t-is.cn"};
 
 bool is_host_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
@@ -23,6 +41,10 @@ bool is_url_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) ||
          std::string_view("-._~:/?#@!$&*+,;=%").find(c) != std::string_view::npos;
 }
+// Punctuation that ends a sentence rather than an address: "见 pan.quark.cn/s/abc." ends at "c".
+bool is_trailing_punctuation(char c) {
+  return std::string_view(".,;:!").find(c) != std::string_view::npos;
+}
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -30,9 +52,25 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
 // `host` without a leading "www.".
 std::string_view bare(std::string_view host) {
   return host.starts_with("www.") ? host.substr(4) : host;
+}
+
+// Whether `host` is `domain` or a name under it.
+bool under(std::string_view host, std::string_view domain) {
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.ends_with(domain) &&
+         host[host.size() - domain.size() - 1] == '.';
 }
 
 // The last two labels of a host: "lanzoux.com" of "wwi.lanzoux.com".
@@ -43,13 +81,12 @@ std::string_view registrable(std::string_view host) {
   return before == std::string_view::npos ? host : host.substr(before + 1);
 }
 
-// A Lanzou host: a name under lanzou?.com (one letter after "lanzou": the service's many
-// mirrors), lanzn.com, lanpw.com or lanzv.com.
 bool is_lanzou_host(std::string_view host) {
   const std::string_view domain = registrable(host);
-  if (domain == "lanzn.com" || domain == "lanpw.com" || domain == "lanzv.com") return true;
-  return domain.size() == 11 && domain.starts_with("lanzou") && domain.ends_with(".com") &&
-         std::isalpha(static_cast<unsigned char>(domain[6]));
+  if (domain.size() == 11 && domain.starts_with("lanzou") && domain.ends_with(".com") &&
+      std::isalpha(static_cast<unsigned char>(domain[6])))
+    return true;
+  return std::find(kLanzouDomains.begin(), kLanzouDomains.end(), domain) != kLanzouDomains.end();
 }
 
 }  // namespace
@@ -57,110 +94,225 @@ bool is_lanzou_host(std::string_view host) {
 std::optional<ShareService> service_of_host(std::string_view host) {
   const std::string_view name = bare(host);
   if (host == "pan.quark.cn") return ShareService::quark;
+  if (host == "drive.uc.cn" || host == "fast.uc.cn") return ShareService::uc;
   if (name == "alipan.com" || name == "aliyundrive.com") return ShareService::aliyun;
   if (name == "115.com" || name == "115cdn.com" || name == "anxia.com") return ShareService::pan115;
-  for (const std::string_view mirror : {"123pan.com", "123pan.cn", "123684.com", "123685.com",
-                                        "123865.com", "123912.com", "123592.com", "123652.com"})
-    if (name == mirror) return ShareService::pan123;
+  for (const std::string_view domain : k123Domains)
+    if (under(host, domain)) return ShareService::pan123;
   if (host == "cloud.189.cn" || host == "h5.cloud.189.cn") return ShareService::tianyi;
   if (is_lanzou_host(host)) return ShareService::lanzou;
+  if (name == "yun.139.com" || name == "caiyun.139.com" || host == "caiyun.feixin.10086.cn")
+    return ShareService::cmcc;
+  if (host == "pan.xunlei.com") return ShareService::xunlei;
   return std::nullopt;
 }
 
 namespace {
 
-// The run of ID characters at `at`.
+// The run of ID characters at `at` (with "-" and "_" where the service's IDs hold them).
 std::string_view id_at(std::string_view text, std::size_t at, bool dashes = false) {
   std::size_t end = at;
   while (end < text.size() &&
          (is_id_char(text[end]) || (dashes && (text[end] == '-' || text[end] == '_'))))
     ++end;
-  return text.substr(at, end - at);
+  return text.substr(std::min(at, text.size()), end - std::min(at, text.size()));
 }
 
-// The value of `name` in the query of `rest` (which starts after the ID), up to "&" or "#".
-std::string_view query_value(std::string_view rest, std::string_view name) {
-  const std::size_t query = rest.find('?');
-  if (query == std::string_view::npos) return {};
-  const std::size_t fragment = rest.find('#');
-  for (std::size_t at = query + 1; at < rest.size() && at < fragment;) {
-    const std::size_t end = std::min(rest.find('&', at), std::min(fragment, rest.size()));
-    const std::string_view pair = rest.substr(at, end - at);
-    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
-      return pair.substr(name.size() + 1);
-    at = end + 1;
+// The value of `name` in `rest` (what follows the ID), up to "&" or "#": a parameter of its query
+// or of its fragment, as the services' own links put it in either ("#?password=…").
+std::string_view parameter(std::string_view rest, std::string_view name) {
+  for (std::size_t at = 0; at < rest.size(); ++at) {
+    const char c = rest[at];
+    if (c != '?' && c != '&' && c != '#') continue;
+    const std::string_view pair = rest.substr(at + 1);
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+      const std::string_view value = pair.substr(name.size() + 1);
+      return value.substr(0, value.find_first_of("&#"));
+    }
   }
   return {};
 }
 
-// A code of four letters or digits, as every one of these services makes them.
-std::string usable_code(std::string_view code) {
+// A code of four to eight letters or digits, as these services make them; empty otherwise.
+std::string_view usable_code(std::string_view code) {
   if (code.size() < 4 || code.size() > 8) return {};
   for (const char c : code)
     if (!is_id_char(c)) return {};
-  return std::string(code);
+  return code;
 }
 
-// The share a link names, once its host is known to be `service`'s: path and code, or false.
-bool read_share(ShareService service, std::string_view host, std::string_view path,
-                ServiceLink& link) {
+// The first of `options` that `text` starts with, letter case aside; its size, or 0.
+std::size_t one_of(std::string_view text, std::initializer_list<std::string_view> options) {
+  for (const std::string_view option : options)
+    if (starts_with_nocase(text, option)) return option.size();
+  return 0;
+}
+
+std::size_t blanks_at(std::string_view text, std::size_t at) {
+  std::size_t n = at;
+  while (n < text.size()) {
+    if (text[n] == ' ' || text[n] == '\t') {
+      ++n;
+    } else if (text.substr(n).starts_with("\xA1\xA1")) {  // the full-width blank
+      n += 2;
+    } else {
+      break;
+    }
+  }
+  return n - at;
+}
+
+// A code label written inside a link, as Tianyi's and 123pan's links carry their codes: an
+// opening bracket or not, 访问码 or 提取码, a colon, the code, and the closing bracket when one was
+// opened. `text` is GBK (the label as people see it) or percent-encoded UTF-8 (as a browser copies
+// the link). The code, or empty; `used` receives how much of `text` it took.
+std::string_view code_label_in_link(std::string_view text, std::size_t& used) {
+  std::size_t at = 0;
+  // （ ( %EF%BC%88 %28
+  const std::size_t open = one_of(text, {"\xA3\xA8", "(", "%EF%BC%88", "%28"});
+  at += open;
+  at += blanks_at(text, at);
+  // 访问码 提取码, as GBK or as percent-encoded UTF-8
+  const std::size_t label =
+      one_of(text.substr(at), {"\xB7\xC3\xCE\xCA\xC2\xEB", "\xCC\xE1\xC8\xA1\xC2\xEB",
+                               "%E8%AE%BF%E9%97%AE%E7%A0%81", "%E6%8F%90%E5%8F%96%E7%A0%81"});
+  if (label == 0) return {};
+  at += label;
+  at += blanks_at(text, at);
+  // ： : %EF%BC%9A %3A
+  const std::size_t colon = one_of(text.substr(at), {"\xA3\xBA", ":", "%EF%BC%9A", "%3A"});
+  if (colon == 0) return {};
+  at += colon;
+  at += blanks_at(text, at);
+  const std::string_view code = usable_code(id_at(text, at));
+  if (code.empty()) return {};
+  at += code.size();
+  if (open > 0) {
+    const std::size_t blank = blanks_at(text, at);
+    if (const std::size_t close =
+            one_of(text.substr(at + blank), {"\xA3\xA9", ")", "%EF%BC%89", "%29"}))
+      at += blank + close;
+  }
+  used = at;
+  return code;
+}
+
+// What a link of a service says once its host is known: the share, its code and how far it goes.
+struct Reading {
   std::string_view id;
+  std::string_view id_prefix;  // put before the ID where a form names a share of its own kind
+  std::string_view code;       // a view into the text, or empty
+  std::size_t extra = 0;       // bytes after the address characters that belong to the link
+  bool askable = true;
+};
+
+// The share of `service` that a link names: `path` is what follows the host, up to the last
+// address character; `after` the text after that. False when the path names no share.
+bool read_share(ShareService service, std::string_view host, std::string_view path,
+                std::string_view after, Reading& out) {
   std::string_view rest;  // what follows the ID
-  const auto after = [&](std::string_view prefix, bool dashes = false) {
-    if (!path.starts_with(prefix)) return false;
-    id = id_at(path, prefix.size(), dashes);
-    rest = path.substr(prefix.size() + id.size());
-    return !id.empty();
+  const auto after_prefix = [&](std::string_view prefix, bool dashes = false) {
+    if (!starts_with_nocase(path, prefix)) return false;
+    out.id = id_at(path, prefix.size(), dashes);
+    rest = path.substr(prefix.size() + out.id.size());
+    return !out.id.empty();
+  };
+  const auto code_from = [&](std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names)
+      if (const std::string_view code = usable_code(parameter(rest, name)); !code.empty()) {
+        out.code = code;
+        return;
+      }
+  };
+  // A code label right after the link (GBK) or inside it (percent-encoded), where the link ends
+  // with its query's "?" or the label is its query.
+  const auto code_from_label = [&]() {
+    if (!out.code.empty()) return;
+    std::size_t used = 0;
+    const std::size_t mark = rest.find('?');
+    if (mark != std::string_view::npos)
+      if (const std::string_view code = code_label_in_link(rest.substr(mark + 1), used);
+          !code.empty()) {
+        out.code = code;
+        return;
+      }
+    if (const std::string_view code = code_label_in_link(rest, used); !code.empty()) {
+      out.code = code;
+      return;
+    }
+    if (rest.empty() || rest == "?")
+      if (const std::string_view code = code_label_in_link(after, used); !code.empty()) {
+        out.code = code;
+        out.extra = used;
+      }
   };
   switch (service) {
     case ShareService::quark:
-      if (!after("/s/")) return false;
-      link.url = "https://pan.quark.cn/s/" + std::string(id);
-      link.code = usable_code(query_value(rest, "pwd"));
-      break;
+      if (!after_prefix("/s/")) return false;
+      code_from({"pwd"});
+      return true;
+    case ShareService::uc:
+      if (!after_prefix("/s/")) return false;
+      code_from({"password", "pwd"});
+      return true;
     case ShareService::aliyun:
-      if (!after("/s/")) return false;
-      link.url = "https://www.alipan.com/s/" + std::string(id);
-      break;
-    case ShareService::pan115: {
-      if (!after("/s/")) return false;
-      link.url = "https://115.com/s/" + std::string(id);
-      link.code = usable_code(query_value(rest, "password"));
+      if (after_prefix("/s/")) return true;
+      // A short link leads to a share the API knows by another ID.
+      if (!after_prefix("/t/")) return false;
+      out.id_prefix = "t/";
+      out.askable = false;
+      return true;
+    case ShareService::pan115:
+      if (!after_prefix("/s/")) return false;
+      code_from({"password", "pwd"});
       // …/s/ID#CODE, the other way 115 writes the code into its links.
-      if (link.code.empty() && rest.starts_with("#")) link.code = usable_code(id_at(rest, 1));
-      break;
-    }
-    case ShareService::pan123: {
-      if (!after("/s/", true)) return false;
+      if (out.code.empty() && rest.starts_with("#")) out.code = usable_code(id_at(rest, 1));
+      return true;
+    case ShareService::pan123:
+      if (!after_prefix("/s/", true) && !after_prefix("/123pan/", true)) return false;
       if (rest.starts_with(".html")) rest.remove_prefix(5);
-      link.url = "https://www.123pan.com/s/" + std::string(id);
-      link.code = usable_code(query_value(rest, "pwd"));
-      break;
-    }
+      code_from({"pwd"});
+      code_from_label();
+      return true;
     case ShareService::tianyi:
       if (host == "h5.cloud.189.cn") {
-        if (!after("/share.html#/t/")) return false;
-      } else if (!after("/t/")) {
-        if (!path.starts_with("/web/share?")) return false;
-        id = id_at(query_value(path.substr(10), "code"), 0);
-        rest = {};
-        if (id.empty()) return false;
+        if (!after_prefix("/share.html#/t/")) return false;
+      } else if (!after_prefix("/t/")) {
+        if (!starts_with_nocase(path, "/web/share?")) return false;
+        const std::string_view query = path.substr(10);
+        const std::string_view value = parameter(query, "code");
+        out.id = id_at(value, 0);
+        if (out.id.empty()) return false;
+        rest = path.substr(static_cast<std::size_t>(out.id.data() - path.data()) + out.id.size());
       }
-      link.url = "https://cloud.189.cn/t/" + std::string(id);
-      break;
+      code_from({"pwd"});
+      code_from_label();
+      return true;
     case ShareService::lanzou:
-      if (!after("/tp/") && !after("/s/") && !after("/")) return false;
-      // A folder of the site (/u/NAME, /b/…) is no share.
-      if (rest.starts_with("/")) return false;
-      link.url = "https://" + std::string(host) + "/" + std::string(id);
-      link.code = usable_code(query_value(rest, "pwd"));
-      break;
+      if (!after_prefix("/tp/") && !after_prefix("/s/") && !after_prefix("/")) return false;
+      // A page of the site's own (/u/NAME, a folder's files) is no share; a slash that ends the
+      // link is.
+      if (rest.starts_with("/") && rest.size() > 1 && rest[1] != '?' && rest[1] != '#')
+        return false;
+      code_from({"pwd"});
+      return true;
+    case ShareService::cmcc:
+      if (host == "caiyun.feixin.10086.cn") return after_prefix("/");
+      if (bare(host) == "yun.139.com")
+        return after_prefix("/shareweb/#/w/i/") || after_prefix("/link/w/i/") ||
+               after_prefix("/w/i/");
+      if (after_prefix("/m/i?") || after_prefix("/w/i/")) return true;
+      if (!starts_with_nocase(path, "/front/#/detail?")) return false;
+      out.id = id_at(parameter(path.substr(14), "linkID"), 0);
+      return !out.id.empty();
+    case ShareService::xunlei:
+      if (!after_prefix("/s/", true)) return false;
+      code_from({"pwd"});
+      return true;
     case ShareService::baidu:
       return false;
   }
-  link.service = service;
-  link.id = std::string(id);
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -175,6 +327,34 @@ std::optional<ShareService> service_of_code(std::string_view code) {
   for (std::size_t i = 0; i < kCodes.size(); ++i)
     if (kCodes[i] == code) return kServices[i];
   return std::nullopt;
+}
+
+std::string service_share_url(ShareService service, std::string_view host, std::string_view id) {
+  const std::string share(id);
+  switch (service) {
+    case ShareService::quark:
+      return "https://pan.quark.cn/s/" + share;
+    case ShareService::uc:
+      return "https://drive.uc.cn/s/" + share;
+    case ShareService::aliyun:
+      // The short links' "t/" is part of their ID.
+      return "https://www.alipan.com/" + std::string(id.starts_with("t/") ? "" : "s/") + share;
+    case ShareService::pan115:
+      return "https://115.com/s/" + share;
+    case ShareService::pan123:
+      return "https://www.123pan.com/s/" + share;
+    case ShareService::tianyi:
+      return "https://cloud.189.cn/t/" + share;
+    case ShareService::lanzou:
+      return "https://" + std::string(host) + "/" + share;
+    case ShareService::cmcc:
+      return "https://yun.139.com/shareweb/#/w/i/" + share;
+    case ShareService::xunlei:
+      return "https://pan.xunlei.com/s/" + share;
+    case ShareService::baidu:
+      break;
+  }
+  return "https://pan.baidu.com/s/" + share;
 }
 
 std::vector<ServiceLink> find_service_links(std::string_view text) {
@@ -199,12 +379,26 @@ std::vector<ServiceLink> find_service_links(std::string_view text) {
     const std::optional<ShareService> service = service_of_host(host);
     std::size_t end = host_end;
     while (end < text.size() && is_url_char(text[end])) ++end;
-    ServiceLink link;
-    if (service && read_share(*service, host, text.substr(host_end, end - host_end), link)) {
+    while (end > host_end && is_trailing_punctuation(text[end - 1])) --end;
+    Reading reading;
+    if (service && read_share(*service, host, text.substr(host_end, end - host_end),
+                              text.substr(end), reading)) {
+      ServiceLink link;
+      link.service = *service;
+      link.id = std::string(reading.id_prefix).append(reading.id);
+      // A prefix is written just before the ID ("/t/ID"), so the two stand together.
+      link.id_begin =
+          static_cast<std::size_t>(reading.id.data() - text.data()) - reading.id_prefix.size();
+      link.url = service_share_url(*service, host, link.id);
+      link.code = std::string(reading.code);
+      link.askable = reading.askable;
       link.begin = at;
       link.end = end;
+      if (!reading.code.empty())
+        link.code_at = static_cast<std::size_t>(reading.code.data() - text.data());
+      link.tail_end = end + reading.extra;
+      at = link.tail_end;
       links.push_back(std::move(link));
-      at = end;
     } else {
       at = host_end;
     }
@@ -215,8 +409,7 @@ std::vector<ServiceLink> find_service_links(std::string_view text) {
 
 std::optional<ServiceLink> service_link_of_url(std::string_view url) {
   constexpr std::string_view kHttps = "https://";
-  if (url.size() <= kHttps.size() || lowered(url.substr(0, kHttps.size())) != kHttps)
-    return std::nullopt;
+  if (url.size() <= kHttps.size() || !starts_with_nocase(url, kHttps)) return std::nullopt;
   const std::string_view rest = url.substr(kHttps.size());
   std::vector<ServiceLink> links = find_service_links(rest);
   if (links.empty() || links.front().begin != 0 || links.front().end != rest.size())
@@ -229,22 +422,14 @@ ShareService service_of_url(std::string_view url) {
   return link ? link->service : ShareService::baidu;
 }
 
-std::optional<TextSpan> service_link_span(std::string_view piece) {
-  // Every form has a "/" after its host, and most pieces of a list are Baidu's: both are found
-  // without reading the piece as links.
-  if (piece.find('/') == std::string_view::npos) return std::nullopt;
-  if (piece.find("pan.baidu.com") != std::string_view::npos ||
-      piece.find("yun.baidu.com") != std::string_view::npos)
-    return std::nullopt;
-  const std::vector<ServiceLink> links = find_service_links(piece);
-  if (links.empty()) return std::nullopt;
-  return TextSpan{links.front().begin, links.front().end};
+std::string usable_share_code(std::string_view code) { return std::string(usable_code(code)); }
+
+std::string service_share_key(ShareService service, std::string_view id) {
+  return std::string(service_code(service)).append(":").append(id);
 }
 
-std::string usable_share_code(std::string_view code) { return usable_code(code); }
-
 std::string service_share_key(const ServiceLink& link) {
-  return std::string(service_code(link.service)) + ":" + link.id;
+  return service_share_key(link.service, link.id);
 }
 
 }  // namespace quorvex

@@ -30,9 +30,39 @@ std::string_view share_link_rest(std::string_view piece) {
   return text_after_last(piece, "pan");
 }
 
-LinkParts share_link_parts(std::string_view piece) {
-  if (const std::optional<TextSpan> span = service_link_span(piece))
-    return {"https://", piece.substr(span->begin, span->end - span->begin)};
+namespace {
+
+// Where Baidu's host first stands in a piece (either of its names), or npos.
+std::size_t first_baidu_host(std::string_view piece) {
+  return std::min(find_aligned(piece, "pan.baidu.com", 0), find_aligned(piece, "yun.baidu.com", 0));
+}
+
+// `link` with its offsets into a text that starts `shift` bytes into another.
+ServiceLink shifted(ServiceLink link, std::size_t shift) {
+  link.id_begin += shift;
+  link.begin += shift;
+  link.end += shift;
+  link.tail_end += shift;
+  if (link.code_at != std::string_view::npos) link.code_at += shift;
+  return link;
+}
+
+}  // namespace
+
+PieceLink read_piece_link(std::string_view piece) {
+  PieceLink out;
+  // Every other service's form has a "/" after its host; a piece without one is Baidu's rule.
+  if (piece.find('/') != std::string_view::npos) {
+    std::vector<ServiceLink> links = find_service_links(piece);
+    // The link that comes first is the piece's: a query naming Baidu's host ("?from=pan.baidu.com")
+    // leaves another service's share that service's, and the other way round.
+    if (!links.empty() && links.front().begin < first_baidu_host(piece)) {
+      out.parts = {"https://",
+                   piece.substr(links.front().begin, links.front().end - links.front().begin)};
+      out.service = std::move(links.front());
+      return out;
+    }
+  }
   const std::string_view rest = share_link_rest(piece);
   // "https://pan" and the rest may read as another service's link where the piece did not (its
   // "pan" ended a longer word there): the address is then that link, so that an address read
@@ -40,11 +70,23 @@ LinkParts share_link_parts(std::string_view piece) {
   const char* const begin = piece.data();
   if (!rest.empty() && rest.data() >= begin + 3 && rest.data() <= begin + piece.size()) {
     const std::string_view from_label(rest.data() - 3, rest.size() + 3);
-    if (const std::optional<TextSpan> span = service_link_span(from_label))
-      return {"https://", from_label.substr(span->begin, span->end - span->begin)};
+    if (from_label.find('/') != std::string_view::npos &&
+        first_baidu_host(from_label) == std::string_view::npos) {
+      std::vector<ServiceLink> links = find_service_links(from_label);
+      if (!links.empty()) {
+        const auto shift = static_cast<std::size_t>(from_label.data() - begin);
+        out.service = shifted(std::move(links.front()), shift);
+        out.parts = {"https://",
+                     piece.substr(out.service->begin, out.service->end - out.service->begin)};
+        return out;
+      }
+    }
   }
-  return {share_link_prefix, rest};
+  out.parts = {share_link_prefix, rest};
+  return out;
 }
+
+LinkParts share_link_parts(std::string_view piece) { return read_piece_link(piece).parts; }
 
 std::string rebuild_share_url(std::string_view text) {
   const LinkParts parts = share_link_parts(text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/share_services.h"
+
 namespace quorvex {
 
 // "https://" followed by "pan": the start of every share address the program builds.
@@ -19,14 +21,21 @@ inline constexpr std::string_view share_link_prefix = "https://pan";
 // scheme) is replaced.
 std::string_view share_link_rest(std::string_view piece);
 
-// The two parts a piece's share address is made of. A piece holding a share link of another
-// service (service_link_span) gives that link as found, after "https://"; any other piece
+// The two parts a piece's share address is made of. A piece whose first share link is another
+// service's (find_service_links) gives that link as found, after "https://"; any other piece
 // gives share_link_prefix and share_link_rest.
 struct LinkParts {
   std::string_view prefix;
   std::string_view rest;
 };
 LinkParts share_link_parts(std::string_view piece);
+
+// The same, with the other service's link it found (its offsets into `piece`), if any.
+struct PieceLink {
+  LinkParts parts;
+  std::optional<ServiceLink> service;
+};
+PieceLink read_piece_link(std::string_view piece);
 
 // The address of share_link_parts of text.
 std::string rebuild_share_url(std::string_view text);

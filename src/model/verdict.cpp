@@ -14,7 +14,7 @@ struct ReasonText {
   std::string_view label;
 };
 
-constexpr std::array<ReasonText, 26> kReasons = {{
+constexpr std::array<ReasonText, 27> kReasons = {{
     {Reason::need_code, "need_code", "需提取码"},
     {Reason::public_share, "public", "公开"},
     {Reason::deleted, "deleted", "已删除"},
@@ -41,6 +41,7 @@ constexpr std::array<ReasonText, 26> kReasons = {{
     {Reason::http_5xx, "http_5xx", "服务器错误"},
     {Reason::too_large, "too_large", "页面过大"},
     {Reason::no_resources, "no_resources", "本机资源不足"},
+    {Reason::unasked, "unasked", "无法查询"},
 }};
 
 constexpr std::array<Reason, kReasons.size()> kAll = [] {

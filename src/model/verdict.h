@@ -44,6 +44,7 @@ enum class Reason : std::uint8_t {
   http_5xx,      // another server error
   too_large,     // the answer was far larger than any share page
   no_resources,  // this system kept refusing what the fetch needed (memory, descriptors)
+  unasked,       // a form of link its service cannot be asked of (Aliyun's /t/ short links)
 };
 
 std::string_view verdict_code(Verdict verdict);  // "valid", "invalid", "unknown"; "" for none

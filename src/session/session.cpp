@@ -107,11 +107,8 @@ int Session::remove_rows(const std::vector<int>& rows) {
 std::vector<int> Session::repeat_rows() const {
   std::vector<int> repeats;
   std::unordered_set<std::string> seen;
-  std::string url;
   table_->for_each_row([&](int r, const RowView& row) {
-    share_url_of_row_into(row.cell(kColumnLink), row.cell(kColumnName), url);
-    std::string identity = share_identity(url);
-    if (!identity.empty() && !seen.insert(std::move(identity)).second) repeats.push_back(r);
+    if (row.share() && !seen.insert(share_key(*row.share())).second) repeats.push_back(r);
   });
   return repeats;
 }

@@ -19,13 +19,15 @@ bool is_share_code(std::string_view code) {
 }  // namespace
 
 std::string with_share_code(const std::string& url, std::string_view code) {
-  // The parameter each service's share page takes its code from; Aliyun's, Tianyi's and Lanzou's
-  // pages take none, and are opened as they are.
+  // The parameter each service's share page takes its code from; the other services' pages take
+  // none, and are opened as they are.
   std::string_view name = "pwd";
   if (const std::optional<ServiceLink> link = service_link_of_url(url)) {
     switch (link->service) {
       case ShareService::quark:
+      case ShareService::uc:
       case ShareService::pan123:
+      case ShareService::xunlei:
         break;
       case ShareService::pan115:
         name = "password";
@@ -45,7 +47,11 @@ std::string with_share_code(const std::string& url, std::string_view code) {
 
 void open_row_link(const LinkTable& table, int selected, const RowLinkActions& actions) {
   if (selected < 0) return;
-  std::string code = table.cell(selected, kColumnCode);
+  RowView row;
+  table.view_row(selected, row);
+  std::string code(row.cell(kColumnCode));
+  // A code the link carries is the row's code too.
+  if (code.empty() && row.share()) code = std::string(row.share()->code);
   if (actions.set_clipboard) actions.set_clipboard(code);
   if (code.empty()) {
     // An untypeset list keeps the code on the line after the link: "提取码：…" and the like.
@@ -53,9 +59,9 @@ void open_row_link(const LinkTable& table, int selected, const RowLinkActions& a
     code = std::string(text_after_last(next_name, gbk::kMaColon));
     if (actions.set_clipboard) actions.set_clipboard(code);
   }
-  const std::string url =
-      share_url_of_row(table.cell(selected, kColumnLink), table.cell(selected, kColumnName));
-  if (!is_share_url(url)) {
+  std::string url;
+  row.share_url_into(url);
+  if (!row.share()) {
     if (actions.refused) actions.refused(url);
     return;
   }

@@ -13,6 +13,12 @@
 namespace quorvex {
 namespace {
 
+// The session a run keeps for a service; these modules keep nothing in it but Xunlei's token.
+ServiceSession& test_session() {
+  static ServiceSession session;
+  return session;
+}
+
 class ServiceFetch : public ::testing::Test {
  protected:
   ServiceFetch() {
@@ -27,10 +33,11 @@ class ServiceFetch : public ::testing::Test {
     if (links.size() != 1) return "no link";
     const ServiceLink& link = links.front();
     const ServiceModule& module = *service_module(link.service);
-    ServiceRequest request = module.first_request(link);
+    ServiceRequest request = module.first_request(link, test_session());
     for (int step = 0; step < 4; ++step) {
       const FetchResult result = fetch_service_request(module, request, settings_, cancel_);
-      ServiceStep judged = module.judge(link, request, {result.status, result.body});
+      ServiceStep judged =
+          module.judge(link, request, {result.status, result.body}, test_session());
       if (judged.next.empty()) {
         std::string out = std::string(verdict_code(judged.verdict)) + "/" +
                           std::string(reason_code(judged.reason));
@@ -141,7 +148,8 @@ TEST_F(ServiceFetch, TheRequestsAreTheModulesByteForByte) {
       << stand_in_.requests().back().raw;
   // An address off the module's hosts is never sent.
   const ServiceModule& quark = *service_module(ShareService::quark);
-  ServiceRequest stray = quark.first_request(find_service_links("pan.quark.cn/s/public")[0]);
+  ServiceRequest stray =
+      quark.first_request(find_service_links("pan.quark.cn/s/public")[0], test_session());
   stray.url = "https://example.com/1/clouddrive/share/sharepage/token";
   const std::size_t before = stand_in_.requests().size();
   EXPECT_EQ(fetch_service_request(quark, stray, settings_, cancel_).status, 0);

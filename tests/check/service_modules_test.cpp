@@ -9,6 +9,12 @@
 namespace quorvex {
 namespace {
 
+// The session a run keeps for a service; these modules keep nothing in it but Xunlei's token.
+ServiceSession& test_session() {
+  static ServiceSession session;
+  return session;
+}
+
 ServiceLink link_of(std::string_view text) {
   const auto links = find_service_links(text);
   EXPECT_EQ(links.size(), 1u) << text;
@@ -35,7 +41,8 @@ std::string judged(std::string_view link_text, int status, std::string_view body
   const ServiceLink link = link_of(link_text);
   const ServiceModule* module = service_module(link.service);
   if (!module) return "no module";
-  return outcome(module->judge(link, module->first_request(link), {status, body}));
+  return outcome(module->judge(link, module->first_request(link, test_session()), {status, body},
+                               test_session()));
 }
 
 TEST(ServiceModules, EveryServiceButBaiduHasOne) {
@@ -51,7 +58,7 @@ TEST(ServiceModules, EveryServiceButBaiduHasOne) {
 TEST(ServiceModules, QuarkAsksForATokenThenTheFiles) {
   const ServiceLink link = link_of("https://pan.quark.cn/s/abc123?pwd=k9k9");
   const ServiceModule& quark = *service_module(ShareService::quark);
-  const ServiceRequest token = quark.first_request(link);
+  const ServiceRequest token = quark.first_request(link, test_session());
   EXPECT_EQ(token.method, "POST");
   EXPECT_EQ(token.url,
             "https://drive-h.quark.cn/1/clouddrive/share/sharepage/token?pr=ucpro&fr=pc");
@@ -61,24 +68,27 @@ TEST(ServiceModules, QuarkAsksForATokenThenTheFiles) {
   EXPECT_EQ(header(token, "Referer"), "https://pan.quark.cn");
   EXPECT_EQ(header(token, "Accept"), "application/json");
   EXPECT_NE(header(token, "User-Agent").find("Mozilla/5.0"), std::string::npos);
-  EXPECT_EQ(quark.first_request(link_of("pan.quark.cn/s/abc")).body,
+  EXPECT_EQ(quark.first_request(link_of("pan.quark.cn/s/abc"), test_session()).body,
             R"({"pwd_id":"abc","passcode":"","support_visit_limit_private_share":true})");
 
-  const ServiceStep step =
-      quark.judge(link, token, {200, R"({"status":200,"code":0,"data":{"stoken":"s+t/k="}})"});
+  const ServiceStep step = quark.judge(
+      link, token, {200, R"({"status":200,"code":0,"data":{"stoken":"s+t/k="}})"}, test_session());
   ASSERT_EQ(step.next.size(), 1u);
   const ServiceRequest& detail = step.next[0];
   EXPECT_EQ(detail.method, "GET");
   EXPECT_EQ(detail.url,
             "https://drive-h.quark.cn/1/clouddrive/share/sharepage/detail?pr=ucpro&fr=pc&"
             "pwd_id=abc123&stoken=s%2Bt%2Fk%3D&pdir_fid=0&_page=1&_size=50");
-  EXPECT_EQ(outcome(quark.judge(link, detail, {200, R"({"code":0,"data":{"list":[{"fid":1}]}})"})),
+  EXPECT_EQ(outcome(quark.judge(link, detail, {200, R"({"code":0,"data":{"list":[{"fid":1}]}})"},
+                                test_session())),
             "valid/need_code");
-  EXPECT_EQ(outcome(quark.judge(link_of("pan.quark.cn/s/x1"), detail,
-                                {200, R"({"code":0,"data":{"list":[{"fid":1}]}})"})),
-            "valid/public");
-  EXPECT_EQ(outcome(quark.judge(link, detail, {200, R"({"code":0,"data":{"list":[]}})"})),
-            "invalid/empty_share");
+  EXPECT_EQ(
+      outcome(quark.judge(link_of("pan.quark.cn/s/x1"), detail,
+                          {200, R"({"code":0,"data":{"list":[{"fid":1}]}})"}, test_session())),
+      "valid/public");
+  EXPECT_EQ(
+      outcome(quark.judge(link, detail, {200, R"({"code":0,"data":{"list":[]}})"}, test_session())),
+      "invalid/empty_share");
 
   EXPECT_EQ(judged("pan.quark.cn/s/a1", 200, R"({"code":41008,"message":"需要提取码"})"),
             "valid/need_code");
@@ -99,7 +109,8 @@ TEST(ServiceModules, QuarkAsksForATokenThenTheFiles) {
 
 TEST(ServiceModules, AliyunReadsTheSharesDescription) {
   const ServiceLink link = link_of("https://www.aliyundrive.com/s/Qx5Yw7ZkP2m");
-  const ServiceRequest request = service_module(ShareService::aliyun)->first_request(link);
+  const ServiceRequest request =
+      service_module(ShareService::aliyun)->first_request(link, test_session());
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.url,
             "https://api.aliyundrive.com/adrive/v3/share_link/get_share_by_anonymous?share_id="
@@ -126,7 +137,8 @@ TEST(ServiceModules, AliyunReadsTheSharesDescription) {
 
 TEST(ServiceModules, Pan115TakesTheAccessCodeAndReadsTheSnapshot) {
   const ServiceLink link = link_of("https://115cdn.com/s/swz1?password=k2m3#");
-  const ServiceRequest request = service_module(ShareService::pan115)->first_request(link);
+  const ServiceRequest request =
+      service_module(ShareService::pan115)->first_request(link, test_session());
   EXPECT_EQ(request.url,
             "https://webapi.115.com/share/snap?share_code=swz1&receive_code=k2m3&offset=0&"
             "limit=20&cid=");
@@ -152,8 +164,8 @@ TEST(ServiceModules, Pan115TakesTheAccessCodeAndReadsTheSnapshot) {
 }
 
 TEST(ServiceModules, Pan123AndTianyiAndLanzou) {
-  const ServiceRequest pan123 =
-      service_module(ShareService::pan123)->first_request(link_of("123684.com/s/ab-C1"));
+  const ServiceRequest pan123 = service_module(ShareService::pan123)
+                                    ->first_request(link_of("123684.com/s/ab-C1"), test_session());
   EXPECT_EQ(pan123.url, "https://www.123pan.com/api/share/info?shareKey=ab-C1");
   const char* key = "123pan.com/s/ab-C1";
   EXPECT_EQ(judged(key, 200, R"({"code":0,"data":{"HasPwd":false}})"), "valid/public");
@@ -162,8 +174,8 @@ TEST(ServiceModules, Pan123AndTianyiAndLanzou) {
   EXPECT_EQ(judged(key, 200, R"({"code":5104,"message":"分享已失效"})"), "invalid/expired");
   EXPECT_EQ(judged(key, 403, R"({"code":0})"), "unknown/http_403");  // peers disagree
 
-  const ServiceRequest tianyi =
-      service_module(ShareService::tianyi)->first_request(link_of("cloud.189.cn/t/Ab1"));
+  const ServiceRequest tianyi = service_module(ShareService::tianyi)
+                                    ->first_request(link_of("cloud.189.cn/t/Ab1"), test_session());
   EXPECT_EQ(tianyi.url.rfind(
                 "https://cloud.189.cn/api/open/share/getShareInfoByCodeV2.action?noCache=0.", 0),
             0u);
@@ -181,7 +193,7 @@ TEST(ServiceModules, Pan123AndTianyiAndLanzou) {
   EXPECT_EQ(judged(code, 200, R"({"res_code":0})"), "unknown/no_marker");
 
   const ServiceLink lanzou = link_of("https://wwi.lanzoux.com/iAb12");
-  EXPECT_EQ(service_module(ShareService::lanzou)->first_request(lanzou).url,
+  EXPECT_EQ(service_module(ShareService::lanzou)->first_request(lanzou, test_session()).url,
             "https://wwi.lanzoux.com/iAb12");
   const char* page = "wwi.lanzoux.com/iAb12";
   EXPECT_EQ(judged(page, 200, "<div>请输入密码</div>"), "valid/need_code");
@@ -202,9 +214,10 @@ TEST(ServiceModules, RequestsStayOnTheServicesOwnHosts) {
                            "cloud.189.cn/t/a1", "x.lanzouw.com/a1"}) {
     const ServiceLink link = link_of(text);
     const ServiceModule& module = *service_module(link.service);
-    EXPECT_TRUE(is_service_url(module, module.first_request(link).url)) << text;
+    EXPECT_TRUE(is_service_url(module, module.first_request(link, test_session()).url)) << text;
     EXPECT_FALSE(is_service_url(module, "https://example.com/")) << text;
-    EXPECT_FALSE(is_service_url(module, "http://" + module.first_request(link).url.substr(8)))
+    EXPECT_FALSE(is_service_url(
+        module, "http://" + module.first_request(link, test_session()).url.substr(8)))
         << text;
   }
   const ServiceModule& quark = *service_module(ShareService::quark);

@@ -4,6 +4,7 @@
 
 #include "model/link_line.h"
 #include "model/share_url.h"
+#include "support/gbk.h"
 
 namespace quorvex {
 namespace {
@@ -19,13 +20,114 @@ std::string found(std::string_view text) {
 }
 
 TEST(ShareServices, NamesAreStableBothWays) {
-  ASSERT_EQ(all_services().size(), 7u);
+  ASSERT_EQ(all_services().size(), kServiceCount);
   EXPECT_EQ(all_services().front(), ShareService::baidu);
   for (const ShareService service : all_services())
     EXPECT_EQ(service_of_code(service_code(service)), service);
   EXPECT_EQ(service_code(ShareService::pan115), "115");
   EXPECT_EQ(service_code(ShareService::pan123), "123pan");
+  EXPECT_EQ(service_code(ShareService::uc), "uc");
+  EXPECT_EQ(service_code(ShareService::cmcc), "139");
+  EXPECT_EQ(service_code(ShareService::xunlei), "xunlei");
   EXPECT_EQ(service_of_code("Quark"), std::nullopt);
+}
+
+// The forms the services and the maintained checkers write, as forum posts carry them: what each
+// is found as ("service:id:code"), and the address it is opened at.
+struct Form {
+  const char* text;  // UTF-8
+  const char* found;
+  const char* url;
+};
+
+TEST(ShareServices, TheFormsPostsCarry) {
+  const Form forms[] = {
+      // Quark: the page's #/list tail.
+      {"https://pan.quark.cn/s/6a325cdaec58#/list/share",
+       "quark:6a325cdaec58:", "https://pan.quark.cn/s/6a325cdaec58"},
+      // UC, on both its hosts, the public and list tails ignored, the code in either parameter.
+      {"https://drive.uc.cn/s/e623b6da278e4?public=1#/list/share",
+       "uc:e623b6da278e4:", "https://drive.uc.cn/s/e623b6da278e4"},
+      {"https://fast.uc.cn/s/33197dd53ace4?password=ab12", "uc:33197dd53ace4:ab12",
+       "https://drive.uc.cn/s/33197dd53ace4"},
+      {"drive.uc.cn/s/abc1?pwd=Zz99", "uc:abc1:Zz99", "https://drive.uc.cn/s/abc1"},
+      // Aliyun's short links are its shares too, known by their own ID.
+      {"https://www.aliyundrive.com/t/Abc12Xy",
+       "aliyun:t/Abc12Xy:", "https://www.alipan.com/t/Abc12Xy"},
+      // 115: the code as password= or pwd=, in the query or the fragment, or alone after a #.
+      {"https://115.com/s/sw6abc1?password=x9y8&#", "115:sw6abc1:x9y8",
+       "https://115.com/s/sw6abc1"},
+      {"https://115cdn.com/s/sw6abc1?pwd=k2m3", "115:sw6abc1:k2m3", "https://115.com/s/sw6abc1"},
+      {"https://115.com/s/sw6abc1#?password=p0p0", "115:sw6abc1:p0p0", "https://115.com/s/sw6abc1"},
+      {"https://anxia.com/s/sw6abc1#", "115:sw6abc1:", "https://115.com/s/sw6abc1"},
+      // Tianyi: a pwd in the query; 访问码 written inside the link, plain or percent-encoded.
+      {"https://cloud.189.cn/web/share?code=QzR2aa&pwd=ab12", "tianyi:QzR2aa:ab12",
+       "https://cloud.189.cn/t/QzR2aa"},
+      {"https://cloud.189.cn/web/share?code=QzR2aa?pwd=cd34", "tianyi:QzR2aa:cd34",
+       "https://cloud.189.cn/t/QzR2aa"},
+      {"https://cloud.189.cn/t/NnYJzq7RRz6r（访问码：8uaa）", "tianyi:NnYJzq7RRz6r:8uaa",
+       "https://cloud.189.cn/t/NnYJzq7RRz6r"},
+      {"https://cloud.189.cn/t/NnYJzq7RRz6r%EF%BC%88%E8%AE%BF%E9%97%AE%E7%A0%81%EF%BC%9A8uaa%EF%BC%"
+       "89",
+       "tianyi:NnYJzq7RRz6r:8uaa", "https://cloud.189.cn/t/NnYJzq7RRz6r"},
+      // 123pan on every mirror, under a user's name, with the code as its pages write it.
+      {"https://www.123278.com/s/lN7UVv-pbYJ.html?pwd=abcd", "123pan:lN7UVv-pbYJ:abcd",
+       "https://www.123pan.com/s/lN7UVv-pbYJ"},
+      {"https://1813382308.mshare.123pan.cn/123pan/lN7UVv-pbYJ?pwd=abcd", "123pan:lN7UVv-pbYJ:abcd",
+       "https://www.123pan.com/s/lN7UVv-pbYJ"},
+      {"https://1815268665.share.123pan.cn/123pan/iaKtVv-r4aCd",
+       "123pan:iaKtVv-r4aCd:", "https://www.123pan.com/s/iaKtVv-r4aCd"},
+      {"https://www.123865.com/s/abcd-EfGh1?提取码:w1x2", "123pan:abcd-EfGh1:w1x2",
+       "https://www.123pan.com/s/abcd-EfGh1"},
+      {"https://www.123684.com/s/abcd-EfGh1?%E6%8F%90%E5%8F%96%E7%A0%81:w1x2",
+       "123pan:abcd-EfGh1:w1x2", "https://www.123pan.com/s/abcd-EfGh1"},
+      {"123panpay.com/s/k1-z 123952.com/s/Zz_9 www.123652.com/s/q-1",
+       "123pan:k1-z: 123pan:Zz_9: 123pan:q-1:", ""},
+      // Lanzou on its mirrors, a slash at the end of the link.
+      {"https://wwn.lanzouy.com/ihLkw1gezutg/",
+       "lanzou:ihLkw1gezutg:", "https://wwn.lanzouy.com/ihLkw1gezutg"},
+      {"https://webgetstore.com/somekey https://www.t-is.cn/k2 https://x.lanzb.com/k3",
+       "lanzou:somekey: lanzou:k2: lanzou:k3:", ""},
+      {"https://test.lanzoux.com/s/someShareKey lanpv.com/k4 lanzoo.com/k5 www.ilanzou.com/s/k6",
+       "lanzou:someShareKey: lanzou:k4: lanzou:k5: lanzou:k6:", ""},
+      {"https://wwhu.lanzoub.com/igPFS33th1sh?pwd=g3xp", "lanzou:igPFS33th1sh:g3xp",
+       "https://wwhu.lanzoub.com/igPFS33th1sh"},
+      // 移动云盘 in each of its forms, one share.
+      {"https://yun.139.com/shareweb/#/w/i/2qiAg5Fz7UGsK",
+       "139:2qiAg5Fz7UGsK:", "https://yun.139.com/shareweb/#/w/i/2qiAg5Fz7UGsK"},
+      {"https://yun.139.com/link/w/i/2qiAg5Fz7UGsK",
+       "139:2qiAg5Fz7UGsK:", "https://yun.139.com/shareweb/#/w/i/2qiAg5Fz7UGsK"},
+      {"https://caiyun.139.com/m/i?2qiAg5Fz7UGsK",
+       "139:2qiAg5Fz7UGsK:", "https://yun.139.com/shareweb/#/w/i/2qiAg5Fz7UGsK"},
+      {"https://caiyun.139.com/w/i/2qiAg5Fz7UGsK", "139:2qiAg5Fz7UGsK:", ""},
+      {"https://caiyun.139.com/front/#/detail?linkID=2qiAg5Fz7UGsK&isShare=1",
+       "139:2qiAg5Fz7UGsK:", ""},
+      {"http://caiyun.feixin.10086.cn/2qiAg5Fz7UGsK", "139:2qiAg5Fz7UGsK:", ""},
+      // 迅雷云盘, its code in the query and the # its app appends.
+      {"https://pan.xunlei.com/s/VNxyz-AbC_123?pwd=q8rt#", "xunlei:VNxyz-AbC_123:q8rt",
+       "https://pan.xunlei.com/s/VNxyz-AbC_123"},
+      // A sentence's punctuation after a link is no part of it.
+      {"pan.quark.cn/s/abc. drive.uc.cn/s/def, pan.xunlei.com/s/ghi;",
+       "quark:abc: uc:def: xunlei:ghi:", ""},
+  };
+  for (const Form& form : forms) {
+    const std::string text = test::G(form.text);
+    EXPECT_EQ(found(text), form.found) << form.text;
+    if (*form.url) {
+      const auto links = find_service_links(text);
+      ASSERT_FALSE(links.empty()) << form.text;
+      EXPECT_EQ(links[0].url, form.url) << form.text;
+    }
+  }
+  // Look-alikes of the new hosts are none of theirs.
+  EXPECT_EQ(
+      found("https://drive.uc.cn.evil.com/s/a1 https://xdrive.uc.cn/s/a1 pan.xunlei.com.cn/s/a"),
+      "");
+  EXPECT_EQ(found("https://123pan.com.evil/s/a1 https://evil123pan.com/s/a1 lanzouxx.com/a1"), "");
+  EXPECT_EQ(found("https://yun.139.com/ https://caiyun.139.com/m/i? pan.xunlei.com/s/"), "");
+  // Aliyun's short links cannot be asked; its shares can.
+  EXPECT_FALSE(find_service_links("aliyundrive.com/t/Ab1")[0].askable);
+  EXPECT_TRUE(find_service_links("aliyundrive.com/s/Ab1")[0].askable);
 }
 
 TEST(ShareServices, EveryFormOfEveryService) {

@@ -924,7 +924,7 @@ class MainWindowTest : public QObject {
     auto* filter = find<QComboBox>(*w, "筛选");
     const int quark = filter->findText(u("夸克网盘"));
     QVERIFY(quark >= 0);
-    QCOMPARE(filter->count(), 5 + 7);
+    QCOMPARE(filter->count(), 5 + static_cast<int>(kServiceCount));
     w->set_filter(static_cast<VerdictFilter>(filter->itemData(quark).toInt()));
     QCOMPARE(filter->currentIndex(), quark);
     model->wait_for_order();

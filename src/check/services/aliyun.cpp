@@ -14,7 +14,7 @@ class AliyunModule final : public ServiceModule {
            host == "www.aliyundrive.com";
   }
 
-  ServiceRequest first_request(const ServiceLink& link) const override {
+  ServiceRequest first_request(const ServiceLink& link, ServiceSession&) const override {
     ServiceRequest request = api_request(
         "POST",
         "https://api.aliyundrive.com/adrive/v3/share_link/get_share_by_anonymous?share_id=" +
@@ -26,8 +26,8 @@ class AliyunModule final : public ServiceModule {
     return request;
   }
 
-  ServiceStep judge(const ServiceLink&, const ServiceRequest&,
-                    const ServiceReply& reply) const override {
+  ServiceStep judge(const ServiceLink&, const ServiceRequest&, const ServiceReply& reply,
+                    ServiceSession&) const override {
     if (reply.status == 429) return throttled();
     const std::optional<JsonValue> answer = parse_json(reply.body);
     if (!answer) return undecided(reply.status);

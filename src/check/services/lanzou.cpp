@@ -14,13 +14,13 @@ class LanzouModule final : public ServiceModule {
     return service_of_host(host) == ShareService::lanzou;
   }
 
-  ServiceRequest first_request(const ServiceLink& link) const override {
+  ServiceRequest first_request(const ServiceLink& link, ServiceSession&) const override {
     return api_request("GET", link.url,
                        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
   }
 
-  ServiceStep judge(const ServiceLink&, const ServiceRequest&,
-                    const ServiceReply& reply) const override {
+  ServiceStep judge(const ServiceLink&, const ServiceRequest&, const ServiceReply& reply,
+                    ServiceSession&) const override {
     if (reply.status == 429) return throttled();
     if (reply.status != 200) return undecided(reply.status);
     // Phrases only in what a person sees: the pages' scripts carry the texts of other states.

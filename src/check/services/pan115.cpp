@@ -12,7 +12,7 @@ class Pan115Module final : public ServiceModule {
 
   bool allows_host(std::string_view host) const override { return host == "webapi.115.com"; }
 
-  ServiceRequest first_request(const ServiceLink& link) const override {
+  ServiceRequest first_request(const ServiceLink& link, ServiceSession&) const override {
     ServiceRequest request =
         api_request("GET",
                     "https://webapi.115.com/share/snap?share_code=" + query_escaped(link.id) +
@@ -22,8 +22,8 @@ class Pan115Module final : public ServiceModule {
     return request;
   }
 
-  ServiceStep judge(const ServiceLink& link, const ServiceRequest&,
-                    const ServiceReply& reply) const override {
+  ServiceStep judge(const ServiceLink& link, const ServiceRequest&, const ServiceReply& reply,
+                    ServiceSession&) const override {
     if (reply.status == 429) return throttled();
     const std::optional<JsonValue> answer = parse_json(reply.body);
     if (!answer || !answer->find("state")) return undecided(reply.status);

@@ -11,14 +11,14 @@ class Pan123Module final : public ServiceModule {
 
   bool allows_host(std::string_view host) const override { return host == "www.123pan.com"; }
 
-  ServiceRequest first_request(const ServiceLink& link) const override {
+  ServiceRequest first_request(const ServiceLink& link, ServiceSession&) const override {
     return api_request("GET",
                        "https://www.123pan.com/api/share/info?shareKey=" + query_escaped(link.id),
                        "application/json");
   }
 
-  ServiceStep judge(const ServiceLink&, const ServiceRequest&,
-                    const ServiceReply& reply) const override {
+  ServiceStep judge(const ServiceLink&, const ServiceRequest&, const ServiceReply& reply,
+                    ServiceSession&) const override {
     if (reply.status == 429) return throttled();
     // Some checkers take a 403 for a live share, others for a dead one: it tells nothing.
     if (reply.status == 403) return undecided(reply.status);

@@ -86,6 +86,23 @@ std::string_view text_of(const JsonValue* value) {
 
 }  // namespace services
 
+std::string ServiceSession::get(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  return it == values_.end() ? std::string() : it->second;
+}
+
+void ServiceSession::set(std::string_view key, std::string value) {
+  std::lock_guard lock(mutex_);
+  values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void ServiceSession::forget(std::string_view key, std::string_view value) {
+  std::lock_guard lock(mutex_);
+  const auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) values_.erase(it);
+}
+
 const ServiceModule* service_module(ShareService service) {
   switch (service) {
     case ShareService::quark:
@@ -100,6 +117,12 @@ const ServiceModule* service_module(ShareService service) {
       return &services::tianyi_module();
     case ShareService::lanzou:
       return &services::lanzou_module();
+    case ShareService::uc:
+      return &services::uc_module();
+    case ShareService::cmcc:
+      return &services::cmcc_module();
+    case ShareService::xunlei:
+      return &services::xunlei_module();
     case ShareService::baidu:
       break;
   }

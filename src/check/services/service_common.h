@@ -42,5 +42,11 @@ const ServiceModule& pan115_module();
 const ServiceModule& pan123_module();
 const ServiceModule& tianyi_module();
 const ServiceModule& lanzou_module();
+const ServiceModule& uc_module();
+const ServiceModule& cmcc_module();
+const ServiceModule& xunlei_module();
+
+// Xunlei's captcha sign for a device and a time in milliseconds (xunlei.cpp).
+std::string xunlei_captcha_sign(std::string_view device, std::string_view timestamp);
 
 }  // namespace quorvex::services

@@ -36,7 +36,7 @@ class TianyiModule final : public ServiceModule {
 
   bool allows_host(std::string_view host) const override { return host == "cloud.189.cn"; }
 
-  ServiceRequest first_request(const ServiceLink& link) const override {
+  ServiceRequest first_request(const ServiceLink& link, ServiceSession&) const override {
     ServiceRequest request =
         api_request("GET",
                     "https://cloud.189.cn/api/open/share/getShareInfoByCodeV2.action?noCache=" +
@@ -46,8 +46,8 @@ class TianyiModule final : public ServiceModule {
     return request;
   }
 
-  ServiceStep judge(const ServiceLink&, const ServiceRequest&,
-                    const ServiceReply& reply) const override {
+  ServiceStep judge(const ServiceLink&, const ServiceRequest&, const ServiceReply& reply,
+                    ServiceSession&) const override {
     if (reply.status == 429) return throttled();
     const std::optional<JsonValue> answer = parse_json(reply.body);
     if (!answer || !answer->find("res_code")) return undecided(reply.status);
