@@ -30,7 +30,7 @@ _quorvex_cli() {
         --lang) COMPREPLY=($(compgen -W "zh en" -- "$cur")); return ;;
         -o|--output|--store|--ca-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --export) COMPREPLY=($(compgen -d -- "$cur")); return ;;
-        --services) COMPREPLY=($(compgen -W "baidu quark aliyun 115 123pan tianyi lanzou" -- "$cur")); return ;;
+        --services) COMPREPLY=($(compgen -W "baidu quark aliyun 115 123pan tianyi lanzou uc 139 xunlei" -- "$cur")); return ;;
         -j|--threads|--retries|--timeout|--cooldown|--rate|--give-up-after|--reuse-valid|--reuse-invalid|--reuse-unknown)
             return ;;
     esac

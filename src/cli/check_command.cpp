@@ -168,8 +168,8 @@ class CheckCommand final : public Command {
         ->type_name("DURATION");
     app.add_option("--services", services_,
                    tr("check the shares of these services only, a comma-separated list of baidu, "
-                      "quark, aliyun, 115, 123pan, tianyi and lanzou (default: all); the other "
-                      "rows stay unchecked"))
+                      "quark, aliyun, 115, 123pan, tianyi, lanzou, uc, 139 and xunlei (default: "
+                      "all); the other rows stay unchecked"))
         ->check(CLI::Validator(
             [](std::string& list) -> std::string {
               if (!services_of_list(list))

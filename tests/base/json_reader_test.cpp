@@ -1,4 +1,5 @@
 #include "base/json_reader.h"
+#include "base/md5.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,20 @@ TEST(JsonReader, RefusesAnythingThatIsNotExactlyJson) {
   EXPECT_EQ(parse_json("1e300")->integer(), std::nullopt);
   EXPECT_EQ(parse_json("1.5")->integer(), std::nullopt);
   EXPECT_EQ(parse_json("\"12x\"")->integer(), std::nullopt);
+}
+
+// The digest one service signs its requests with: RFC 1321's own examples, and inputs across
+// the 55/56/64-byte edges of its padding.
+TEST(Md5, RfcExamplesAndPaddingEdges) {
+  EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(md5_hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(md5_hex("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
+  EXPECT_EQ(
+      md5_hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+      "57edf4a22be3c955ac49da2e2107b67a");
+  EXPECT_EQ(md5_hex(std::string(55, 'a')), "ef1772b6dff9a122358552954ad0df65");
+  EXPECT_EQ(md5_hex(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");
+  EXPECT_EQ(md5_hex(std::string(64, 'a')), "014842d480b571495a4a0363793f7367");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the stand-in at the service's own host name, and the verdict its answer comes to.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -12,12 +13,6 @@
 
 namespace quorvex {
 namespace {
-
-// The session a run keeps for a service; these modules keep nothing in it but Xunlei's token.
-ServiceSession& test_session() {
-  static ServiceSession session;
-  return session;
-}
 
 class ServiceFetch : public ::testing::Test {
  protected:
@@ -33,11 +28,11 @@ class ServiceFetch : public ::testing::Test {
     if (links.size() != 1) return "no link";
     const ServiceLink& link = links.front();
     const ServiceModule& module = *service_module(link.service);
-    ServiceRequest request = module.first_request(link, test_session());
+    ServiceSession& session = sessions_[service_index(link.service)];
+    ServiceRequest request = module.first_request(link, session);
     for (int step = 0; step < 4; ++step) {
       const FetchResult result = fetch_service_request(module, request, settings_, cancel_);
-      ServiceStep judged =
-          module.judge(link, request, {result.status, result.body}, test_session());
+      ServiceStep judged = module.judge(link, request, {result.status, result.body}, session);
       if (judged.next.empty()) {
         std::string out = std::string(verdict_code(judged.verdict)) + "/" +
                           std::string(reason_code(judged.reason));
@@ -49,6 +44,8 @@ class ServiceFetch : public ::testing::Test {
   }
 
   test::ServicesStandIn stand_in_;
+  // What a run keeps for each service, as one run over all the links of a test.
+  std::array<ServiceSession, kServiceCount> sessions_;
   ProbeSettings settings_;
   std::atomic<bool> cancel_{false};
 };
@@ -102,6 +99,30 @@ TEST_F(ServiceFetch, EveryStateOfEveryServiceComesToItsVerdict) {
       // A redirect among the service's own hosts is followed; one elsewhere ends the fetch.
       {"https://wwi.lanzoux.com/mirror", "valid/public"},
       {"https://wwi.lanzoux.com/offsite", "unknown/no_marker"},
+      {"https://drive.uc.cn/s/public", "valid/public"},
+      {"https://drive.uc.cn/s/needcode", "valid/need_code"},
+      {"https://fast.uc.cn/s/needcode?password=good1", "valid/need_code"},
+      {"https://drive.uc.cn/s/empty", "invalid/empty_share"},
+      {"https://drive.uc.cn/s/gone41004", "invalid/deleted"},
+      {"https://drive.uc.cn/s/gone41011", "invalid/expired"},
+      {"https://drive.uc.cn/s/gone41012", "invalid/cancelled"},
+      {"https://drive.uc.cn/s/gone41010", "invalid/blocked"},
+      {"https://drive.uc.cn/s/unknown", "unknown/no_marker"},
+      {"https://drive.uc.cn/s/http429", "unknown/http_429+throttled"},
+      {"https://yun.139.com/shareweb/#/w/i/public", "valid/public"},
+      {"https://caiyun.139.com/m/i?needcode", "valid/need_code"},
+      {"https://caiyun.139.com/w/i/missing", "invalid/not_found"},
+      {"https://yun.139.com/link/w/i/cancelled", "invalid/cancelled"},
+      {"caiyun.feixin.10086.cn/expired", "invalid/expired"},
+      {"https://yun.139.com/shareweb/#/w/i/other", "unknown/no_marker"},
+      {"https://pan.xunlei.com/s/public", "valid/public"},
+      {"https://pan.xunlei.com/s/needcode", "valid/need_code"},
+      {"https://pan.xunlei.com/s/needcode?pwd=good1#", "valid/need_code"},
+      {"https://pan.xunlei.com/s/needcode?pwd=bad22#", "invalid/wrong_code"},
+      {"https://pan.xunlei.com/s/notfound", "invalid/not_found"},
+      {"https://pan.xunlei.com/s/deleted", "invalid/deleted"},
+      {"https://pan.xunlei.com/s/expired", "invalid/expired"},
+      {"https://pan.xunlei.com/s/sensitive", "invalid/blocked"},
   };
   for (const auto& [link, expected] : cases) EXPECT_EQ(check(link), expected) << link;
   bool mirror_asked = false;
@@ -149,11 +170,37 @@ TEST_F(ServiceFetch, TheRequestsAreTheModulesByteForByte) {
   // An address off the module's hosts is never sent.
   const ServiceModule& quark = *service_module(ShareService::quark);
   ServiceRequest stray =
-      quark.first_request(find_service_links("pan.quark.cn/s/public")[0], test_session());
+      quark.first_request(find_service_links("pan.quark.cn/s/public")[0], sessions_[1]);
   stray.url = "https://example.com/1/clouddrive/share/sharepage/token";
   const std::size_t before = stand_in_.requests().size();
   EXPECT_EQ(fetch_service_request(quark, stray, settings_, cancel_).status, 0);
   EXPECT_EQ(stand_in_.requests().size(), before);
+}
+
+TEST_F(ServiceFetch, XunleisTokenServesManySharesUntilItIsSpent) {
+  const auto captchas = [&] {
+    int n = 0;
+    for (const auto& r : stand_in_.requests()) n += r.target == "/v1/shield/captcha/init";
+    return n;
+  };
+  // One token for every share of a run: the sign it was asked with was right.
+  ASSERT_EQ(check("https://pan.xunlei.com/s/publicQ1"), "valid/public");
+  ASSERT_EQ(check("https://pan.xunlei.com/s/publicQ2"), "valid/public");
+  ASSERT_EQ(check("https://pan.xunlei.com/s/deleted"), "invalid/deleted");
+  EXPECT_EQ(captchas(), 1);
+  const auto requests = stand_in_.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_NE(requests[0].body.find(R"("action":"get:/drive/v1/share")"), std::string::npos);
+  EXPECT_EQ(requests[1].target,
+            "/drive/v1/share?share_id=publicQ1&pass_code=&limit=100&pass_code_token=&page_token="
+            "&thumbnail_size=SIZE_SMALL");
+  for (const char* name : {"x-captcha-token", "x-client-id", "x-device-id"})
+    EXPECT_NE(requests[1].raw.find(std::string(name) + ": "), std::string::npos) << name;
+  // A spent token is throttling: the next share asks for a new one.
+  EXPECT_EQ(check("https://pan.xunlei.com/s/spend"), "unknown/http_429+throttled");
+  EXPECT_EQ(check("https://pan.xunlei.com/s/publicQ3"), "valid/public");
+  EXPECT_EQ(captchas(), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The share services' modules: the requests they ask for and what every answer of the table in
 // docs/services.md comes to.
 #include "check/service_module.h"
+#include "check/services/service_common.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,8 @@ TEST(ServiceModules, Pan123AndTianyiAndLanzou) {
 
 TEST(ServiceModules, RequestsStayOnTheServicesOwnHosts) {
   for (const char* text : {"pan.quark.cn/s/a1", "alipan.com/s/a1", "115.com/s/a1", "123pan.cn/s/a1",
-                           "cloud.189.cn/t/a1", "x.lanzouw.com/a1"}) {
+                           "cloud.189.cn/t/a1", "x.lanzouw.com/a1", "drive.uc.cn/s/a1",
+                           "yun.139.com/w/i/a1", "pan.xunlei.com/s/a1"}) {
     const ServiceLink link = link_of(text);
     const ServiceModule& module = *service_module(link.service);
     EXPECT_TRUE(is_service_url(module, module.first_request(link, test_session()).url)) << text;
@@ -228,6 +230,114 @@ TEST(ServiceModules, RequestsStayOnTheServicesOwnHosts) {
   const ServiceModule& lanzou = *service_module(ShareService::lanzou);
   EXPECT_TRUE(is_service_url(lanzou, "https://developer.lanzoug.com/file"));
   EXPECT_FALSE(is_service_url(lanzou, "https://lanzou.evil.com/"));
+}
+
+TEST(ServiceModules, UcAsksQuarksApiOnItsOwnHost) {
+  const ServiceLink link = link_of("https://drive.uc.cn/s/e623b6da278e4?public=1#/list/share");
+  const ServiceModule& uc = *service_module(ShareService::uc);
+  ServiceSession session;
+  const ServiceRequest token = uc.first_request(link, session);
+  EXPECT_EQ(token.method, "POST");
+  EXPECT_EQ(token.url,
+            "https://pc-api.uc.cn/1/clouddrive/share/sharepage/token?pr=UCBrowser&fr=pc");
+  EXPECT_EQ(token.body, R"({"pwd_id":"e623b6da278e4","passcode":""})");
+  EXPECT_EQ(header(token, "Origin"), "https://drive.uc.cn");
+  EXPECT_EQ(header(token, "Referer"), "https://drive.uc.cn/");
+  const ServiceStep step =
+      uc.judge(link, token, {200, R"({"code":0,"data":{"stoken":"a/b"}})"}, session);
+  ASSERT_EQ(step.next.size(), 1u);
+  EXPECT_EQ(step.next[0].url,
+            "https://pc-api.uc.cn/1/clouddrive/share/sharepage/detail?pr=UCBrowser&fr=pc&pwd_id="
+            "e623b6da278e4&stoken=a%2Fb&pdir_fid=0&_page=1&_size=50&_fetch_total=1&_fetch_share=1");
+  // Quark's codes, with UC's own meanings for the gone ones.
+  const char* uc_link = "https://fast.uc.cn/s/abc1";
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41008})"), "valid/need_code");
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41004})"), "invalid/deleted");
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41006})"), "invalid/cancelled");
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41011})"), "invalid/expired");
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41012})"), "invalid/cancelled");
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41010})"), "invalid/blocked");
+  EXPECT_EQ(judged(uc_link, 200, R"({"code":41031})"), "unknown/no_marker");
+}
+
+TEST(ServiceModules, TheMobileCloudTakesTheLinkAndTheCodeOfThePost) {
+  ServiceLink link = link_of("https://caiyun.139.com/m/i?2qiAg5Fz7UGsK");
+  link.code = "ab12";  // from the post: its links carry none
+  ServiceSession session;
+  const ServiceRequest request = service_module(ShareService::cmcc)->first_request(link, session);
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.url,
+            "https://share-kd-njs.yun.139.com/yun-share/richlifeApp/devapp/IOutLink/"
+            "getOutLinkInfoV6");
+  EXPECT_EQ(request.body,
+            R"({"getOutLinkInfoReq":{"linkID":"2qiAg5Fz7UGsK","passwd":"ab12","pCaID":"root"}})");
+  EXPECT_EQ(header(request, "Content-Type"), "application/json");
+  EXPECT_EQ(header(request, "Referer"), "https://yun.139.com/");
+  const char* cmcc = "https://yun.139.com/shareweb/#/w/i/x1";
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":true,"code":"0","desc":"成功","data":{"lkName":"a"}})"),
+            "valid/public");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":true,"code":0,"data":{"lkName":"a"}})"),
+            "valid/public");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":true,"code":"0","data":null})"), "unknown/no_marker");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":false,"code":"9188","desc":"需要提取码"})"),
+            "valid/need_code");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":false,"code":"200000727","desc":"外链不存在"})"),
+            "invalid/not_found");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":false,"code":"200000727","desc":"外链已被取消"})"),
+            "invalid/cancelled");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":false,"code":"200000401","desc":"已过期"})"),
+            "invalid/expired");
+  EXPECT_EQ(judged(cmcc, 200, R"({"success":false,"code":"1","desc":"?"})"), "unknown/no_marker");
+}
+
+TEST(ServiceModules, XunleiSignsItsCaptchaRequestAndKeepsTheToken) {
+  // The sign of the browser client: MD5 over its identity and the time, again with each salt.
+  EXPECT_EQ(services::xunlei_captcha_sign("0123456789abcdef0123456789abcdef", "1700000000000"),
+            "1.4244c08d2ec27b9184dd349fa8260ceb");
+  const ServiceLink link = link_of("https://pan.xunlei.com/s/VNab-1?pwd=q8rt#");
+  const ServiceModule& xunlei = *service_module(ShareService::xunlei);
+  ServiceSession session;
+  const ServiceRequest init = xunlei.first_request(link, session);
+  EXPECT_EQ(init.method, "POST");
+  EXPECT_EQ(init.url, "https://xluser-ssl.xunlei.com/v1/shield/captcha/init");
+  const std::optional<JsonValue> body = parse_json(init.body);
+  ASSERT_TRUE(body);
+  const auto text = [&](std::initializer_list<std::string_view> path) {
+    return std::string(body->at(path) ? body->at(path)->text().value_or("") : "");
+  };
+  EXPECT_EQ(text({"client_id"}), "ZUBzD9J_XPXfn7f7");
+  EXPECT_EQ(text({"action"}), "get:/drive/v1/share");
+  EXPECT_EQ(text({"meta", "user_id"}), "0");
+  EXPECT_EQ(text({"meta", "captcha_sign"}),
+            services::xunlei_captcha_sign(text({"device_id"}), text({"meta", "timestamp"})));
+  EXPECT_EQ(text({"device_id"}).size(), 32u);
+  const ServiceStep got = xunlei.judge(link, init, {200, R"({"captcha_token":"ck1"})"}, session);
+  ASSERT_EQ(got.next.size(), 1u);
+  EXPECT_EQ(got.next[0].url,
+            "https://api-pan.xunlei.com/drive/v1/share?share_id=VNab-1&pass_code=q8rt&limit=100&"
+            "pass_code_token=&page_token=&thumbnail_size=SIZE_SMALL");
+  EXPECT_EQ(header(got.next[0], "x-captcha-token"), "ck1");
+  EXPECT_EQ(header(got.next[0], "x-device-id"), text({"device_id"}));
+  // The next share goes straight to the API with the same token…
+  const ServiceRequest again = xunlei.first_request(link_of("pan.xunlei.com/s/other"), session);
+  EXPECT_EQ(again.method, "GET");
+  EXPECT_EQ(header(again, "x-captcha-token"), "ck1");
+  // …until the service refuses it: throttling, and a new token for the share after.
+  const ServiceStep refused =
+      xunlei.judge(link, again, {400, R"({"error_code":9,"error":"captcha_invalid"})"}, session);
+  EXPECT_EQ(outcome(refused), "unknown/http_429+throttled");
+  EXPECT_EQ(xunlei.first_request(link, session).method, "POST");
+  const auto answer = [&](const char* json) {
+    return outcome(xunlei.judge(link, again, {200, json}, session));
+  };
+  EXPECT_EQ(answer(R"({"share_status":"OK"})"), "valid/need_code");
+  EXPECT_EQ(answer(R"({"share_status":"PASS_CODE_EMPTY"})"), "valid/need_code");
+  EXPECT_EQ(answer(R"({"share_status":"PASS_CODE_ERROR"})"), "invalid/wrong_code");
+  EXPECT_EQ(answer(R"({"share_status":"DELETED","share_status_text":"x"})"), "invalid/deleted");
+  EXPECT_EQ(answer(R"({"share_status":"NOT_FOUND","share_status_text":"分享已过期"})"),
+            "invalid/expired");
+  EXPECT_EQ(answer(R"({"share_status":"SENSITIVE_RESOURCE"})"), "invalid/blocked");
+  EXPECT_EQ(answer(R"({"share_status":"SOMETHING_NEW"})"), "unknown/no_marker");
 }
 
 }  // namespace

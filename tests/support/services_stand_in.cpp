@@ -1,8 +1,13 @@
 #include "services_stand_in.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <set>
 #include <string_view>
+
+#include "base/json_reader.h"
+#include "base/md5.h"
 
 namespace quorvex::test {
 
@@ -94,6 +99,126 @@ ScriptedResponse quark(const RecordedRequest& r) {
   return json(R"({"status":200,"code":0,"data":{"list":[{"fid":"f1","file_name":"a.mp4"}]}})");
 }
 
+// UC: Quark's API on its own host, its share page's client named.
+ScriptedResponse uc(const RecordedRequest& r) {
+  const bool token = r.method == "POST";
+  if (r.target.find("pr=UCBrowser&fr=pc") == std::string::npos)
+    return json(R"({"status":400,"code":41001,"message":"bad client"})", 400);
+  const std::string id = state_of(token ? member(r.body, "pwd_id") : parameter(r.target, "pwd_id"));
+  if (id == "http429") return json("{}", 429);
+  if (token) {
+    const std::string code = member(r.body, "passcode");
+    if (id.rfind("gone", 0) == 0)
+      return json(R"({"status":404,"code":)" + id.substr(4) + R"(,"message":"分享不存在"})");
+    if (id == "unknown") return json(R"({"status":400,"code":41031,"message":"?"})");
+    // The service answers a wrong code as it answers none.
+    if (id == "needcode" && code != "good1")
+      return json(R"({"status":400,"code":41008,"message":"需要提取码"})");
+    return json(R"({"status":200,"code":0,"message":"ok","data":{"stoken":"uc/)" + id + R"("}})");
+  }
+  if (parameter(r.target, "stoken") != "uc%2F" + id ||
+      r.target.find("&_fetch_total=1&_fetch_share=1") == std::string::npos)
+    return json(R"({"status":400,"code":41001,"message":"stoken无效"})");
+  if (id == "empty") return json(R"({"status":200,"code":0,"data":{"list":[]}})");
+  return json(R"({"status":200,"code":0,"data":{"list":[{"fid":"f1","file_name":"a.mp4"}]}})");
+}
+
+// 移动云盘: the outer link's answer, its code a string.
+ScriptedResponse cmcc(const RecordedRequest& r) {
+  const std::optional<JsonValue> body = parse_json(r.body);
+  const JsonValue* link = body ? body->at({"getOutLinkInfoReq", "linkID"}) : nullptr;
+  const JsonValue* passwd = body ? body->at({"getOutLinkInfoReq", "passwd"}) : nullptr;
+  if (!link || !passwd || header(r, "Referer") != "https://yun.139.com/")
+    return json(R"({"success":false,"code":"1","desc":"参数错误"})", 400);
+  const std::string id = state_of(std::string(link->text().value_or("")));
+  const std::string code(passwd->text().value_or(""));
+  const auto answer = [](const char* code_text, const char* desc) {
+    return json(std::string(R"({"success":false,"code":")") + code_text + R"(","desc":")" + desc +
+                R"(","data":null})");
+  };
+  if (id == "http429") return json("{}", 429);
+  if (id == "missing") return answer("200000727", "外链不存在");
+  if (id == "cancelled") return answer("200000727", "外链已被取消");
+  if (id == "expired") return answer("200000401", "外链已过期");
+  if (id == "other") return answer("9999", "系统繁忙");
+  if (id == "needcode" && code != "good1") return answer("9188", "请输入提取码");
+  const std::string files = id == "empty" ? "" : R"({"coID":"1","coName":"a.mp4","coSize":1024})";
+  return json(R"({"success":true,"code":"0","desc":"成功","data":{"lkName":"合集","coLst":[)" +
+              files + R"(],"caLst":[]}})");
+}
+
+// 迅雷云盘: a captcha token, checked as the service checks its sign, then the share.
+struct XunleiTokens {
+  std::mutex mutex;
+  std::set<std::string> valid;
+  int issued = 0;
+};
+
+std::string xunlei_sign(const std::string& client, const std::string& version,
+                        const std::string& package, const std::string& device,
+                        const std::string& timestamp) {
+  static const char* const kSalts[] = {"uWRwO7gPfdPB/0NfPtfQO+71",
+                                       "F93x+qPluYy6jdgNpq+lwdH1ap6WOM+nfz8/V",
+                                       "0HbpxvpXFsBK5CoTKam",
+                                       "dQhzbhzFRcawnsZqRETT9AuPAJ+wTQso82mRv",
+                                       "SAH98AmLZLRa6DB2u68sGhyiDh15guJpXhBzI",
+                                       "unqfo7Z64Rie9RNHMOB",
+                                       "7yxUdFADp3DOBvXdz0DPuKNVT35wqa5z0DEyEvf",
+                                       "RBG",
+                                       "ThTWPG5eC0UBqlbQ+04nZAptqGCdpv9o55A"};
+  std::string sign = client + version + package + device + timestamp;
+  for (const char* salt : kSalts) sign = md5_hex(sign + salt);
+  return "1." + sign;
+}
+
+ScriptedResponse xunlei_captcha(const RecordedRequest& r, XunleiTokens& tokens) {
+  const std::optional<JsonValue> body = parse_json(r.body);
+  const auto text = [&](std::initializer_list<std::string_view> path) {
+    const JsonValue* v = body ? body->at(path) : nullptr;
+    return v ? std::string(v->text().value_or("")) : std::string();
+  };
+  const std::string client = text({"client_id"}), device = text({"device_id"});
+  if (text({"action"}) != "get:/drive/v1/share" || client.empty() || device.empty() ||
+      text({"meta", "user_id"}) != "0" ||
+      text({"meta", "captcha_sign"}) != xunlei_sign(client, text({"meta", "client_version"}),
+                                                    text({"meta", "package_name"}), device,
+                                                    text({"meta", "timestamp"})))
+    return json(R"({"error":"invalid_argument","error_code":3,"error_description":"sign"})", 400);
+  std::lock_guard lock(tokens.mutex);
+  const std::string token = "ck0." + std::to_string(++tokens.issued);
+  tokens.valid.insert(token);
+  return json(R"({"captcha_token":")" + token + R"(","expires_in":300})");
+}
+
+ScriptedResponse xunlei_share(const RecordedRequest& r, XunleiTokens& tokens) {
+  const std::string id = state_of(parameter(r.target, "share_id"));
+  const std::string code = parameter(r.target, "pass_code");
+  {
+    std::lock_guard lock(tokens.mutex);
+    const std::string token = header(r, "x-captcha-token");
+    // "spend" uses its token up, as the service's tokens run out.
+    if (!tokens.valid.count(token) || id == "spend") {
+      tokens.valid.erase(token);
+      return json(R"({"error_code":9,"error":"captcha_invalid","error_description":"验证码无效"})",
+                  400);
+    }
+  }
+  const auto state = [](const char* status, const char* text) {
+    return json(std::string(R"({"share_status":")") + status + R"(","share_status_text":")" + text +
+                R"("})");
+  };
+  if (id == "notfound") return state("NOT_FOUND", "分享不存在");
+  if (id == "deleted") return state("DELETED", "分享已删除");
+  if (id == "expired") return state("EXPIRED", "分享已过期");
+  if (id == "sensitive")
+    return state("SENSITIVE_RESOURCE", "该分享内容可能因为涉及侵权等原因无法访问");
+  if (id == "needcode" && code.empty()) return state("PASS_CODE_EMPTY", "请输入提取码");
+  if (id == "needcode" && code != "good1") return state("PASS_CODE_ERROR", "提取码错误");
+  const std::string files = id == "empty" ? "" : R"({"id":"f1","name":"a.mp4","size":"1024"})";
+  return json(R"({"share_status":"OK","share_status_text":"","title":"合集","files":[)" + files +
+              R"(]})");
+}
+
 ScriptedResponse aliyun(const RecordedRequest& r) {
   const std::string id = state_of(parameter(r.target, "share_id"));
   if (id == "http429") return json("", 429);
@@ -176,7 +301,8 @@ ScriptedResponse lanzou(const RecordedRequest& r) {
 
 ServicesStandIn::ServicesStandIn(std::optional<ServicesThrottle> throttle)
     : throttle_(std::make_shared<Throttle>()),
-      server_([throttle, seen = throttle_](const RecordedRequest& r) {
+      server_([throttle, seen = throttle_,
+               tokens = std::make_shared<XunleiTokens>()](const RecordedRequest& r) {
         const std::string host = header(r, "Host");
         if (throttle && host == throttle->host) {
           // Requests of the second before this one, this one included, beyond the limit: 429.
@@ -195,6 +321,10 @@ ServicesStandIn::ServicesStandIn(std::optional<ServicesThrottle> throttle)
         if (host == "webapi.115.com") return pan115(r);
         if (host == "www.123pan.com") return pan123(r);
         if (host == "cloud.189.cn") return tianyi(r);
+        if (host == "pc-api.uc.cn") return uc(r);
+        if (host == "share-kd-njs.yun.139.com") return cmcc(r);
+        if (host == "xluser-ssl.xunlei.com") return xunlei_captcha(r, *tokens);
+        if (host == "api-pan.xunlei.com") return xunlei_share(r, *tokens);
         return lanzou(r);
       }) {}
 
@@ -210,7 +340,8 @@ std::vector<std::string> ServicesStandIn::connect_to() const {
   std::vector<std::string> entries;
   for (const char* host :
        {"drive-h.quark.cn", "api.aliyundrive.com", "webapi.115.com", "www.123pan.com",
-        "cloud.189.cn", "wwi.lanzoux.com", "abc.lanzn.com", "example.com"})
+        "cloud.189.cn", "wwi.lanzoux.com", "abc.lanzn.com", "example.com", "pc-api.uc.cn",
+        "share-kd-njs.yun.139.com", "xluser-ssl.xunlei.com", "api-pan.xunlei.com"})
     entries.push_back(std::string(host) + to);
   return entries;
 }

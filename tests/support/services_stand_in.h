@@ -11,6 +11,13 @@
 //   Tianyi   public, needcode, notfound, expiredshare, audit, waiting, bare (0 without shareId)
 //   Lanzou   public, needcode, cancelled, missing, expired, other, offsite (a redirect to
 //            example.com), mirror (a redirect to the same share on abc.lanzn.com)
+//   UC       public, needcode (41008 for no code and a wrong one alike; "good1" opens it), empty,
+//            gone<41004…41012>, unknown (41031), http429
+//   139      public, needcode ("good1"; 9188 otherwise), empty, missing, cancelled (200000727),
+//            expired (200000401), other, http429
+//   Xunlei   public, needcode ("good1": PASS_CODE_EMPTY, PASS_CODE_ERROR), empty, notfound,
+//            deleted, expired, sensitive, spend (uses the captcha token up: 400, error_code 9);
+//            its captcha tokens are given for a request whose sign is right, and held until spent
 // An ID may end in "Q" and digits, which it ignores: "publicQ17" is a public share of its own.
 #pragma once
 

@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kServerNames =
     "DNS:pan.baidu.com,DNS:pan.localhost,DNS:localhost,IP:127.0.0.1,DNS:drive-h.quark.cn,"
     "DNS:api.aliyundrive.com,DNS:webapi.115.com,DNS:www.123pan.com,DNS:cloud.189.cn,"
-    "DNS:*.lanzoux.com,DNS:*.lanzn.com,DNS:*.lanzouw.com";
+    "DNS:*.lanzoux.com,DNS:*.lanzn.com,DNS:*.lanzouw.com,DNS:pc-api.uc.cn,"
+    "DNS:share-kd-njs.yun.139.com,DNS:xluser-ssl.xunlei.com,DNS:api-pan.xunlei.com";
 
 void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
   X509V3_CTX ctx;
