@@ -1,5 +1,5 @@
-// Renders the main window into PNG files: the empty window, a forum text just dropped (with the
-// line that offers extraction), a checked list at the design size, larger, at the smallest size
+// Renders the main window into PNG files: the empty window, a forum text just dropped (loaded as
+// its shares), a checked list at the design size, larger, at the smallest size
 // and in a dark theme, and a contact sheet of all 25 themes. Used to look at the window and to
 // keep the pictures in docs/ current:
 //   window_snapshots OUTPUT_DIR [TEXT_FILE]
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   w.show();
   settle(w);
   w.grab().save(out + QStringLiteral("/window-empty.png"));
-  // A forum text as people copy it: loaded as it is, its rows are no list of links.
+  // A forum text as people copy it: it loads as the shares it holds.
   w.app().load_text(
       "【合集】纪录片 Japan 4K 蓝光原盘\n"
       "链接：https://pan.baidu.com/s/1kVfX2cQ9Lm7 提取码：x7k2\n"

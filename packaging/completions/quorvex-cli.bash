@@ -37,8 +37,8 @@ _quorvex_cli() {
     local flags="--help --lang -o --output --force"
     case "$command" in
         typeset|extract) flags="$flags --gbk" ;;
-        rows) flags="$flags --typeset --extract -f --format --json --color --gbk" ;;
-        check) flags="$flags --typeset --extract -j --threads -f --format --json --color --ordered -q --quiet --export --retries --timeout --cooldown --rate --give-up-after --services --ca-file --insecure --store --fresh --reuse-valid --reuse-invalid --reuse-unknown" ;;
+        rows) flags="$flags --typeset --extract --as-is -f --format --json --color --gbk" ;;
+        check) flags="$flags --typeset --extract --as-is -j --threads -f --format --json --color --ordered -q --quiet --export --retries --timeout --cooldown --rate --give-up-after --services --ca-file --insecure --store --fresh --reuse-valid --reuse-invalid --reuse-unknown" ;;
         history) flags="--help --lang -f --format --store" ;;
     esac
     if [[ "$cur" == -* ]]; then

@@ -15,6 +15,7 @@ complete -c quorvex-cli -n "__fish_seen_subcommand_from typeset extract rows che
 complete -c quorvex-cli -n "__fish_seen_subcommand_from typeset extract rows" -l gbk -d 'print the raw GBK bytes'
 complete -c quorvex-cli -n "__fish_seen_subcommand_from rows check" -l typeset -d 'typeset the text first'
 complete -c quorvex-cli -n "__fish_seen_subcommand_from rows check" -l extract -d 'extract the share links first'
+complete -c quorvex-cli -n "__fish_seen_subcommand_from rows check" -l as-is -d 'load the text line for line as it is'
 complete -c quorvex-cli -n "__fish_seen_subcommand_from rows check" -s f -l format -x -a 'text json csv markdown' -d 'output format'
 complete -c quorvex-cli -n "__fish_seen_subcommand_from rows check" -l json -d 'the same as --format json'
 complete -c quorvex-cli -n "__fish_seen_subcommand_from rows check" -l color -x -a 'auto always never' -d 'colour the verdicts'

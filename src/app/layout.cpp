@@ -48,17 +48,12 @@ constexpr int kFrameHeight = 32;
 
 }  // namespace
 
-MainLayout main_layout(int width, int height, int credit_width, int credit_height, bool hint) {
+MainLayout main_layout(int width, int height, int credit_width, int credit_height) {
   MainLayout l;
   const int group_left = width - kGroupRightGap - kGroupWidth;
   const int group_height = height - 8 - kStatusHeight - 2;
   // From x = -1 (its left border outside the window) to one pixel short of the group.
   l.list = {-1, 0, group_left, height - kStatusHeight};
-  if (hint) {
-    l.hint = {0, 0, group_left - 1, kHintHeight};
-    l.list.y += kHintHeight;
-    l.list.height -= kHintHeight;
-  }
   l.group = {group_left, 8, kGroupWidth, group_height};
   for (int i = 0; i < kGroupControlCount; ++i) l.controls[i] = kGroupControls[i].rect;
   // In a group too low for the buttons at their pitch, they move closer together.

@@ -65,24 +65,17 @@ inline constexpr const char* kStatusRowName = "状态栏";
 inline constexpr const char* kStatusTextName = "状态文字";
 inline constexpr const char* kFilterName = "筛选";
 inline constexpr const char* kProgressName = "进度条";
-inline constexpr const char* kHintName = "提示栏";
-inline constexpr const char* kHintButtonName = "提示栏_提取链接";
-
-// The line above the list that says what to do with the text (MainView::show_hint).
-inline constexpr int kHintHeight = 40;
-
 struct MainLayout {
-  Rect list, group, credit, status, hint;  // hint: empty when there is none
+  Rect list, group, credit, status;
   // The group's controls, inside the group: at their design places, the buttons drawn closer
   // together in a group too low for them.
   std::array<Rect, kGroupControlCount> controls;
 };
-// The list takes what the group at the right edge, the status line at the bottom and a hint line
-// at the top (`hint` shown) leave; the credit (of the given preferred size) keeps its design
+// The list takes what the group at the right edge and the status line at the bottom leave; the
+// credit (of the given preferred size) keeps its design
 // place, moving up with the group's bottom in a lower window but never onto the buttons; where
 // there is no room left for it, it has none (an empty rectangle).
-MainLayout main_layout(int width, int height, int credit_width, int credit_height,
-                       bool hint = false);
+MainLayout main_layout(int width, int height, int credit_width, int credit_height);
 
 // The columns' widths for a list `list_width` wide: the widths at the design width (saved); what
 // the list is wider goes to the reason column once there is room for it, the rest to the name and

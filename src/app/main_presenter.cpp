@@ -436,28 +436,6 @@ void MainPresenter::typeset_source_text() {
 void MainPresenter::reset_run_state() {
   title_prefix_ = kTitlePrefix;
   session_->reset_run_state();
-  look_for_shares_to_extract();
-}
-
-void MainPresenter::look_for_shares_to_extract() {
-  if (hint_shares_ > 0) view_.show_hint({});
-  hint_shares_ = 0;
-  const std::shared_ptr<const std::string> text = session_->source_text();
-  if (text->empty()) return;
-  // Once the load is done, off the view's thread: a large list takes a moment to look through.
-  text_jobs_.run(
-      [session = session_, text] {
-        TextJobResult result;
-        session->wait_for_loads();
-        if (session->source_text() == text)
-          result.shares = shares_worth_extracting(*session->table(), *text);
-        return result;
-      },
-      [this, text](TextJobResult result) {
-        if (result.shares == 0 || session_->source_text() != text) return;
-        hint_shares_ = result.shares;
-        view_.show_hint(extract_hint(hint_shares_));
-      });
 }
 
 void MainPresenter::reload_list() {
@@ -475,8 +453,6 @@ void MainPresenter::start_check_run() {
     view_.notice(utf8(gbk::kNoticeCaption), msg::kNothingToCheck, NoticeIcon::information, 4000);
     return;
   }
-  // Checked as it is if the user wants; the way to a list of links stays in view.
-  if (hint_shares_ > 0) view_.show_hint(extract_hint(hint_shares_));
   if (!usable_thread_count(utf8_to_gbk(thread_count_text_))) {
     // A run without a usable number would wait for one without a word.
     view_.point_at_thread_count();

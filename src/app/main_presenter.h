@@ -132,9 +132,6 @@ class MainPresenter {
   void restore_placement();
   void show_run_progress();
   void update_status_line();
-  // Whether the list just loaded is no list of links though its text holds shares: said above the
-  // list once the load is done.
-  void look_for_shares_to_extract();
   void watch_run_end(const std::shared_ptr<CheckRun>& run, const RunSnapshot& snapshot);
   // A run was started: its end is to be said.
   void run_started();
@@ -179,8 +176,6 @@ class MainPresenter {
   std::shared_ptr<CheckRun> watched_run_;
   bool watched_active_ = false;
   std::chrono::steady_clock::time_point watched_since_;
-  // The shares extraction would find in the text just loaded (0: the list is fine as it is).
-  std::size_t hint_shares_ = 0;
 
   ColumnWidths columns_ = kDesignColumns;
   int list_width_ = kDesignListWidth;

@@ -39,7 +39,6 @@ class MainView {
   virtual void set_control_caption(int control, const std::string& caption) = 0;
   // A line above the list, with the 提取链接 button beside it (the button presses kExtractButton);
   // an empty text takes it away. It asks nothing: the list stays usable under it.
-  virtual void show_hint(const std::string& text) = 0;
   // The rows the list shows now (fewer than the list's under a filter).
   virtual int shown_rows() const = 0;
   // The list's rows may have changed: a cheap call when they have not.

@@ -111,6 +111,8 @@ std::string status_tip(const RowVerdict& verdict, std::optional<ShareService> se
 }
 
 std::optional<Rgb> verdict_colour(const RowVerdict& verdict, bool dark_background) {
+  // A row without a share link keeps the list's own colour: it is no failed share.
+  if (holds_no_share(verdict)) return std::nullopt;
   Rgb colour;
   switch (verdict.verdict) {
     case Verdict::valid:

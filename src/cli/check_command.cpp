@@ -80,7 +80,10 @@ class CheckCommand final : public Command {
         format_text(
             tr("Loads the rows and checks every link with the window's scheduler and probes, "
                "showing the progress on standard error. Then prints the rows with their verdicts "
-               "(\xE2\x88\x9A valid, x invalid, ? unknown) and the summary lines.\n"
+               "(\xE2\x88\x9A valid, x invalid, ? unknown, - no share link) and the summary "
+               "lines. A text that is no list of links (a forum post, a pasted link with its "
+               "code) is loaded as the shares it holds, each once, with its title and code; a "
+               "list of links loads row for row.\n"
                "\n"
                "A row is unknown when the service could not tell: no answer, a time-out, a "
                "rejected certificate, a server error, or a security check that outlasted the "
@@ -105,17 +108,20 @@ class CheckCommand final : public Command {
                "for people go to standard error. csv and markdown print every row at the end.\n"),
             static_cast<long long>(kSignalGrace.count())) +
         "\n" + pacing_note() + "\n\n" +
-        tr("Exit status: 0 every row valid, 3 some rows invalid and none unknown, 4 some rows "
-           "unknown, 1 a file or output error or a run this system kept refusing threads, "
-           "connections or memory, 2 wrong usage, 5 no row in the input, 130 stopped by Ctrl+C, "
+        tr("Exit status: 0 every share valid, 3 some shares invalid and none unknown, 4 some "
+           "shares unknown (rows that hold no share link count as neither), 1 a file or output "
+           "error or a run this system kept refusing threads, connections or memory, 2 wrong "
+           "usage, 5 no row or no share link in the input, 130 stopped by Ctrl+C, "
            "143 by SIGTERM, 129 by SIGHUP, 141 when the reader of the output went away. "
            "QUORVEX_CA_FILE names a CA file to trust as --ca-file does.\n"
            "\n"
            "Examples:\n"
            "  the shares of a forum text, checked:\n"
-           "    quorvex-cli check --extract posts.txt\n"
+           "    quorvex-cli check posts.txt\n"
            "  and the valid ones written to the desktop:\n"
-           "    quorvex-cli check --extract posts.txt --export ~/Desktop\n"
+           "    quorvex-cli check posts.txt --export ~/Desktop\n"
+           "  links named on the command line:\n"
+           "    quorvex-cli check pan.quark.cn/s/abc123 'pan.baidu.com/s/1AbCdEf#ab12'\n"
            "  one JSON object a row, for a script:\n"
            "    quorvex-cli check --json -q list.txt > verdicts.jsonl\n"
            "  again after Ctrl+C: what was decided is reused, the rest checked:\n"
@@ -198,7 +204,7 @@ class CheckCommand final : public Command {
         ->type_name("HOURS");
     app.add_flag("--insecure", insecure_,
                  tr("do not check the service's certificate (behind an intercepting proxy)"));
-    declare_input(app, input_);
+    declare_inputs(app, inputs_);
   }
 
   int run(const Io& io) override {
@@ -224,7 +230,7 @@ class CheckCommand final : public Command {
     if (services_) runs.services = *services_of_list(*services_);
 
     std::string text;
-    if (!read_source(input_, io, text))
+    if (!read_sources(inputs_, io, text))
       return g_signals.load() > 0 ? 128 + g_first_signal.load() : kExitIoError;
     text = preparation_.apply(std::move(text));
 
@@ -252,7 +258,7 @@ class CheckCommand final : public Command {
     Session session(runs);
     session.set_thread_limit(thread_limit(io));
     session.set_source_text(std::move(text));
-    session.reset_run_state();
+    session.reset_run_state(preparation_.load_mode());
     session.wait_for_loads();
     if (session.load_failed()) {
       std::fprintf(io.err,
@@ -261,7 +267,6 @@ class CheckCommand final : public Command {
       return kExitIoError;
     }
     if (!has_rows(io.err, "check", session)) return kExitNothing;
-    preparation_.hint(io.err, "check", session);
     const LinkTable& table = *session.table();
     std::vector<char> printed(static_cast<std::size_t>(table.row_count()), 0);
     bool ok = true;
@@ -370,7 +375,7 @@ class CheckCommand final : public Command {
     }
     if (format == Format::json) {
       // Every row is one of valid, invalid, unknown and not_share_link (the rows that hold no
-      // share link, "x" but no invalid share), or unchecked when the run was stopped.
+      // share link, neither checked nor invalid), or unchecked when the run was stopped.
       char line[320];
       std::snprintf(line, sizeof line,
                     "{\"summary\":{\"total\":%d,\"valid\":%d,\"invalid\":%d,\"unknown\":%d,"
@@ -418,7 +423,13 @@ class CheckCommand final : public Command {
                       "rows it had not answered are unknown\n"),
                    give_up_after_ ? give_up_after_->c_str() : "30m");
     if (run.unknown > 0) return kExitSomeUnknown;
-    if (run.invalid > 0 || run.not_share_link > 0) return kExitSomeInvalid;
+    if (run.invalid > 0) return kExitSomeInvalid;
+    // Rows that hold no share link are no invalid shares; a text that holds none at all is no
+    // list to check.
+    if (run.checked == 0 && run.not_share_link > 0 && unchecked == 0) {
+      std::fputs(tr("quorvex-cli check: the input holds no share link\n"), io.err);
+      return kExitNothing;
+    }
     return kExitOk;
   }
 
@@ -515,7 +526,7 @@ class CheckCommand final : public Command {
   std::optional<std::string> services_;
   std::optional<std::string> ca_file_;
   std::optional<std::string> export_dir_;
-  std::string input_ = "-";
+  std::vector<std::string> inputs_;
   std::string store_path_;
   bool fresh_ = false;
   std::optional<double> reuse_valid_;

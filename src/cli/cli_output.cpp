@@ -199,7 +199,10 @@ void for_each_field(const RowRecord& row, bool verdicts, Fn&& fn) {
     if (verdicts && c == kColumnDone) {
       // The verdict and its reason stand next to the status glyph; null while undecided.
       const RowVerdict v = row.verdict;
-      fn("verdict", verdict_code(v.verdict), v.verdict == Verdict::none, false);
+      // A row that holds no share link is no invalid share: a verdict of its own.
+      fn("verdict",
+         v.reason == Reason::not_share_link ? reason_code(v.reason) : verdict_code(v.verdict),
+         v.verdict == Verdict::none, false);
       fn("reason", reason_code(v.reason), v.reason == Reason::none, false);
       // Whether the verdict came from the verdict store rather than a fetch.
       fn("cached", v.cached ? "true" : "false", false, true);
@@ -371,7 +374,8 @@ bool write_rows_table(std::FILE* out, const LinkTable& table, bool gbk, bool ver
   emit([&](int c) { return shown(kHeaders[c]); }, Verdict::none);
   table.for_each_row([&](int, const RowView& row) {
     const RowVerdict v = row.verdict();
-    emit([&](int c) { return c == kColumnCount ? reason_of(v) : shown(row.cell(c)); }, v.verdict);
+    emit([&](int c) { return c == kColumnCount ? reason_of(v) : shown(row.cell(c)); },
+         holds_no_share(v) ? Verdict::none : v.verdict);
   });
   return ok;
 }

@@ -54,6 +54,34 @@ void hint_when_reading_a_terminal(const std::string& path, const Io& io) {
         io.err);
 }
 
+void declare_inputs(CLI::App& app, std::vector<std::string>& inputs) {
+  app.add_option("FILE", inputs,
+                 tr("the text to read, as a dropped file is read (UTF-8, UTF-16 with a byte-order "
+                    "mark, or GBK); '-' or none: standard input; a share link is taken as a line "
+                    "of its own, and several may be given"))
+      ->type_name("");
+}
+
+bool read_sources(const std::vector<std::string>& inputs, const Io& io, std::string& text) {
+  if (inputs.empty()) return read_source("-", io, text);
+  text.clear();
+  for (const std::string& input : inputs) {
+    // A share link named on the command line is no file to read: it is a line of the text.
+    if (input != "-" && !path_info(input).exists) {
+      std::string line = decode_input_bytes(input, nullptr);
+      if (!find_shares(line).empty()) {
+        text.append(line).append("\r\n");
+        continue;
+      }
+    }
+    std::string part;
+    if (!read_source(input, io, part)) return false;
+    text.append(part);
+    if (!part.empty() && !part.ends_with("\r\n")) text.append("\r\n");
+  }
+  return true;
+}
+
 bool read_source(const std::string& path, const Io& io, std::string& text) {
   hint_when_reading_a_terminal(path, io);
   const InputFile file = path == "-" ? read_input_stream(io.in) : read_input_file(path);
@@ -84,29 +112,22 @@ bool read_source(const std::string& path, const Io& io, std::string& text) {
 void TextPreparation::declare(CLI::App& app) {
   CLI::Option* typeset_flag = app.add_flag(
       "--typeset", typeset, tr("typeset the text first, as the window's 重新排版 does"));
-  app.add_flag("--extract", extract,
-               tr("extract the share links first: one line per distinct share, with its title "
-                  "and code (see 'quorvex-cli extract --help')"))
-      ->excludes(typeset_flag);
+  CLI::Option* extract_flag =
+      app.add_flag("--extract", extract,
+                   tr("extract the share links first: one line per distinct share, with its "
+                      "title and code (see 'quorvex-cli extract --help'); a text that is no list "
+                      "of links is extracted without it"))
+          ->excludes(typeset_flag);
+  app.add_flag("--as-is", as_is,
+               tr("load the text line for line as it is, even when it is no list of links (a "
+                  "row without a share link is checked as none)"))
+      ->excludes(extract_flag);
 }
 
 std::string TextPreparation::apply(std::string text) const {
   if (typeset) return typeset_share_text(text);
   if (extract) return extract_share_text(text);
   return text;
-}
-
-void TextPreparation::hint(std::FILE* err, const char* command, const Session& session) const {
-  // A text already typeset or extracted is the one to check as it is.
-  if (typeset || extract) return;
-  if (const std::size_t shares = shares_worth_extracting(*session.table(), *session.source_text()))
-    std::fprintf(err,
-                 trn("quorvex-cli %s: this text is not one link a line; extraction finds %zu "
-                     "share link in it: add --extract to take it out of it first\n",
-                     "quorvex-cli %s: this text is not one link a line; extraction finds %zu "
-                     "share links in it: add --extract to take them out of it first\n",
-                     shares),
-                 command, shares);
 }
 
 bool has_rows(std::FILE* err, const char* command, const Session& session) {

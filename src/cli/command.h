@@ -71,16 +71,21 @@ std::unique_ptr<Command> make_history_command();
 void declare_input(CLI::App& app, std::string& path);
 // Reads the input as a dropped file is read; says why and returns false when it cannot.
 bool read_source(const std::string& path, const Io& io, std::string& text);
+// The inputs of the commands that load rows: files, "-" for standard input (none: standard
+// input), and share links, each of which is taken as a line of its own ("check URL…").
+void declare_inputs(CLI::App& app, std::vector<std::string>& inputs);
+// Reads them, in order, into one text; says why and returns false when one cannot be read.
+bool read_sources(const std::vector<std::string>& inputs, const Io& io, std::string& text);
 // What a command that loads rows does to the text first: nothing, typesetting as the window's
-// 重新排版 button does, or link extraction (--typeset and --extract, one or the other).
+// 重新排版 button does, or link extraction (--typeset and --extract, one or the other); and how
+// the load reads it (--as-is: line for line, even a text that is no list of links).
 struct TextPreparation {
   bool typeset = false;
   bool extract = false;
+  bool as_is = false;
   void declare(CLI::App& app);
   std::string apply(std::string text) const;
-  // Says on `err` when the rows loaded are no list of links though extraction finds shares in
-  // the text; the output stays as it is.
-  void hint(std::FILE* err, const char* command, const Session& session) const;
+  LoadMode load_mode() const { return as_is ? LoadMode::as_is : LoadMode::shares; }
 };
 // Says on `err` that the list loaded has no row at all (an empty text, or blank lines only);
 // false then.

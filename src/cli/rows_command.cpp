@@ -21,20 +21,22 @@ class RowsCommand final : public Command {
            "  the rows the window would show:\n"
            "    quorvex-cli rows list.txt\n"
            "  the shares of a forum text as JSON:\n"
-           "    quorvex-cli rows --extract --json posts.txt"));
+           "    quorvex-cli rows --json posts.txt\n"
+           "  the rows of a link and its code:\n"
+           "    quorvex-cli rows 'https://pan.baidu.com/s/1AbCdEf?pwd=ab12'"));
     preparation_.declare(app);
     output_.declare(app, true);
     app.add_flag("--gbk", gbk_, tr("print the table's raw GBK bytes instead of UTF-8 (text only)"));
-    declare_input(app, input_);
+    declare_inputs(app, inputs_);
   }
 
   int run(const Io& io) override {
     std::string text;
-    if (!read_source(input_, io, text)) return kExitIoError;
+    if (!read_sources(inputs_, io, text)) return kExitIoError;
     text = preparation_.apply(std::move(text));
     Session session;
     session.set_source_text(std::move(text));
-    session.reset_run_state();
+    session.reset_run_state(preparation_.load_mode());
     session.wait_for_loads();
     if (session.load_failed()) {
       std::fputs(tr("quorvex-cli rows: not enough memory for the rows of this list\n"), io.err);
@@ -45,7 +47,6 @@ class RowsCommand final : public Command {
       return kExitUsage;
     }
     if (!has_rows(io.err, "rows", session)) return kExitNothing;
-    preparation_.hint(io.err, "rows", session);
     OutputTarget target;
     if (!target.open(output_, io, "rows")) return kExitIoError;
     std::FILE* out = target.io().out;
@@ -57,7 +58,7 @@ class RowsCommand final : public Command {
   TextPreparation preparation_;
   OutputOptions output_;
   bool gbk_ = false;
-  std::string input_ = "-";
+  std::vector<std::string> inputs_;
 };
 
 }  // namespace

@@ -185,7 +185,7 @@ void LinkTable::view_row_locked(int row, RowView& view) const {
     }
   }
   if (pieces.count >= 3) view.cells_[kColumnCode] = code_cell_of(pieces.piece[2]);
-  view.cells_[kColumnStatus] = status_glyph(view.verdict_.verdict);
+  view.cells_[kColumnStatus] = status_glyph(view.verdict_);
   view.cells_[kColumnDone] = done_locked(row) ? gbk::kDoneMark : std::string_view();
 }
 

@@ -20,7 +20,8 @@ std::optional<ShareService> filtered_service(VerdictFilter filter) {
   return static_cast<ShareService>(value - first);
 }
 
-bool passes(VerdictFilter filter, Verdict verdict) {
+bool passes(VerdictFilter filter, const RowVerdict& row) {
+  const Verdict verdict = row.verdict;
   switch (filter) {
     case VerdictFilter::all:
     case VerdictFilter::service_first:  // and the other services: by service, not by verdict
@@ -28,7 +29,7 @@ bool passes(VerdictFilter filter, Verdict verdict) {
     case VerdictFilter::valid:
       return verdict == Verdict::valid;
     case VerdictFilter::invalid:
-      return verdict == Verdict::invalid;
+      return verdict == Verdict::invalid && !holds_no_share(row);
     case VerdictFilter::unknown:
       return verdict == Verdict::unknown;
     case VerdictFilter::unchecked:
@@ -39,9 +40,10 @@ bool passes(VerdictFilter filter, Verdict verdict) {
 
 namespace {
 
-// Status order: √ first, then x, ?, and the rows without a verdict last.
-std::uint8_t status_rank(Verdict verdict) {
-  switch (verdict) {
+// Status order: √ first, then x, ?, and the rows without a verdict (or without a share) last.
+std::uint8_t status_rank(const RowVerdict& row) {
+  if (holds_no_share(row)) return 3;
+  switch (row.verdict) {
     case Verdict::valid:
       return 0;
     case Verdict::invalid:
@@ -66,12 +68,11 @@ RowOrder build_row_order(const LinkTable& table, int column, bool descending,
   if (const std::optional<ShareService> service = filtered_service(filter)) {
     table.for_each_row([&](int, const RowView& row) {
       const bool kept = row.share() && row.share()->service == *service;
-      ranks.push_back(kept ? status_rank(row.verdict().verdict) : std::uint8_t{0xFF});
+      ranks.push_back(kept ? status_rank(row.verdict()) : std::uint8_t{0xFF});
     });
   } else {
     table.for_each_verdict([&](int, const RowVerdict& verdict) {
-      const Verdict v = verdict.verdict;
-      ranks.push_back(passes(filter, v) ? status_rank(v) : std::uint8_t{0xFF});
+      ranks.push_back(passes(filter, verdict) ? status_rank(verdict) : std::uint8_t{0xFF});
     });
   }
   result.rows = static_cast<int>(ranks.size());

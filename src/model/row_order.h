@@ -27,7 +27,7 @@ VerdictFilter service_filter(ShareService service);
 std::optional<ShareService> filtered_service(VerdictFilter filter);
 
 // Whether a row with this verdict is shown under the filter (a filter by service: any verdict).
-bool passes(VerdictFilter filter, Verdict verdict);
+bool passes(VerdictFilter filter, const RowVerdict& verdict);
 
 struct RowOrder {
   std::uint64_t generation = 0;  // the table's rows it was made from

@@ -181,7 +181,7 @@ void RowShareIndex::push_back(std::string_view line, const std::optional<RowShar
                     code_at = offset(share->code);
   if (!fits16(rest_at) || !fits16(share->rest.size()) || !fits16(id_at) || !fits16(code_at) ||
       share->id.size() > 255 || share->code.size() > 255) {
-    p.far = 1;  // a line this long is read again when asked
+    p.reread = 1;  // a line this long is read again when asked
   } else {
     p.rest_at = static_cast<std::uint16_t>(rest_at);
     p.rest_len = static_cast<std::uint16_t>(share->rest.size());
@@ -205,7 +205,7 @@ std::size_t RowShareIndex::rank(std::size_t row) const {
 std::optional<RowShare> RowShareIndex::at(std::size_t row, std::string_view line) const {
   if (!has(row)) return std::nullopt;
   const Packed& p = packed_[rank(row)];
-  if (p.far) return read_row_share(line);
+  if (p.reread) return read_row_share(line);
   RowShare share;
   share.service = static_cast<ShareService>(p.kind & 0x0Fu);
   share.form = static_cast<ShareForm>((p.kind >> 4) & 0x03u);

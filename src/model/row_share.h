@@ -71,8 +71,8 @@ class RowShareIndex {
   struct Packed {
     std::uint16_t rest_at = 0, rest_len = 0, id_at = 0, code_at = 0;
     std::uint8_t id_len = 0, code_len = 0;
-    std::uint8_t kind = 0;  // service, form, prefix and askable (see row_share.cpp)
-    std::uint8_t far = 0;   // 1: a part lies beyond what the offsets hold; read the line again
+    std::uint8_t kind = 0;    // service, form, prefix and askable (see row_share.cpp)
+    std::uint8_t reread = 0;  // 1: a part lies beyond what the offsets hold; read the line again
   };
   void push_packed(const Packed& packed);
   std::size_t rank(std::size_t row) const;

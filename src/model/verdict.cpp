@@ -94,6 +94,10 @@ std::optional<VerdictSource> source_of_code(std::string_view code) {
   return std::nullopt;
 }
 
+std::string_view status_glyph(const RowVerdict& verdict) {
+  return holds_no_share(verdict) ? std::string_view("-") : status_glyph(verdict.verdict);
+}
+
 std::string_view status_glyph(Verdict verdict) {
   switch (verdict) {
     case Verdict::valid:

@@ -70,4 +70,10 @@ struct RowVerdict {
   friend bool operator==(const RowVerdict&, const RowVerdict&) = default;
 };
 
+// A row that holds no share link: decided without a request, it says nothing of any share, so it
+// is shown, counted and reported apart from the invalid shares (its verdict within is invalid).
+inline bool holds_no_share(const RowVerdict& v) { return v.reason == Reason::not_share_link; }
+// The status cell of a row's verdict: status_glyph, and "-" for a row that holds no share link.
+std::string_view status_glyph(const RowVerdict& verdict);
+
 }  // namespace quorvex

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "model/share_url.h"
-#include "text/link_loader.h"
+#include "model/row_share.h"
+#include "text/extract.h"
 
 namespace quorvex {
 
@@ -56,7 +56,7 @@ bool Session::start_check_run() {
   return run()->start();
 }
 
-void Session::reset_run_state() {
+void Session::reset_run_state(LoadMode mode) {
   // Counted as loading before the new run exists, so no scheduler of it can see the old rows.
   loads_in_flight_.fetch_add(1, std::memory_order_acq_rel);
   std::shared_ptr<const std::string> text;
@@ -79,8 +79,8 @@ void Session::reset_run_state() {
     table_->clear();
   }
   loads_.reap();
-  if (!loads_.start([this, ticket, text, run] { run_load(ticket, text, run); }))
-    run_load(ticket, text, run);  // no thread to be had: load here rather than lose it
+  if (!loads_.start([this, ticket, text, run, mode] { run_load(ticket, text, run, mode); }))
+    run_load(ticket, text, run, mode);  // no thread to be had: load here rather than lose it
 }
 
 int Session::remove_rows(const std::vector<int>& rows) {
@@ -113,19 +113,48 @@ std::vector<int> Session::repeat_rows() const {
   return repeats;
 }
 
+namespace {
+
+// Whether every row of a text holds a share link, rows of blanks aside: a list of links, typeset,
+// extracted or one bare link a line, which loads row for row.
+bool is_list_of_links(std::string_view text, const LineStarts& lines, const RowShareIndex& shares) {
+  if (shares.shares() == lines.size()) return true;
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    if (shares.has(row)) continue;
+    const std::string_view line = line_at(text, lines[row]);
+    if (line.find_first_not_of(' ') != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Session::run_load(std::uint64_t ticket, std::shared_ptr<const std::string> text,
-                       std::shared_ptr<CheckRun> run) {
+                       std::shared_ptr<CheckRun> run, LoadMode mode) {
   try {
     // A newer load supersedes this one: stop building rows nobody will see.
+    const auto superseded = [&] { return latest_load_.load(std::memory_order_acquire) != ticket; };
     // The rows stay lines of the text, which the table shares rather than copies.
-    LineStarts lines =
-        index_lines(*text, [&] { return latest_load_.load(std::memory_order_acquire) != ticket; });
+    LineStarts lines = index_lines(*text, superseded);
+    RowShareIndex shares = read_row_shares(*text, lines, superseded);
+    bool extracted = false;
+    if (mode == LoadMode::shares && !is_list_of_links(*text, lines, shares) && !superseded()) {
+      std::size_t found = 0;
+      std::string lines_of_shares = extract_share_text(*text, &found);
+      if (found > 0) {
+        text = std::make_shared<const std::string>(std::move(lines_of_shares));
+        lines = index_lines(*text, superseded);
+        shares = read_row_shares(*text, lines, superseded);
+        extracted = true;
+      }
+    }
     // Checked and swapped under the same lock that a new load takes to empty the list, so the
     // rows of an older load can never land after a newer load has started.
     std::lock_guard lock(load_mutex_);
     if (latest_load_.load(std::memory_order_acquire) == ticket) {
       load_failed_ = false;
-      run->list_ready(table_->replace_lines(text, std::move(lines)));
+      load_extracted_ = extracted;
+      run->list_ready(table_->replace_lines(text, std::move(lines), std::move(shares)));
     }
   } catch (const std::bad_alloc&) {
     // A list too large for the memory the program may have: the list stays empty, its run has

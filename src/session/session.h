@@ -17,6 +17,10 @@
 
 namespace quorvex {
 
+// How a load reads its text: as its shares (a text that is no list of links is extracted first,
+// so that a forum post or a pasted link loads as the shares it holds), or line for line as it is.
+enum class LoadMode { shares, as_is };
+
 class Session {
  public:
   // `run_template` is what every check run of this session is made with; its thread limit is the
@@ -38,8 +42,10 @@ class Session {
   // Empties the list, gives it a fresh check run (the run of the old list is cancelled: its probes
   // stop and never write into the new rows) and loads the source text into it on a worker thread.
   // A load asked for while another runs supersedes it: the older one stops and its rows are never
-  // shown.
-  void reset_run_state();
+  // shown. A text whose rows do not each hold a share link (no list of links) is loaded as the
+  // shares extraction finds in it, unless `mode` is as_is or extraction finds none; the source
+  // text itself stays as it is.
+  void reset_run_state(LoadMode mode = LoadMode::shares);
 
   // Takes rows out of the list (row numbers, in any order). The rows left keep their verdicts,
   // and the new run over them counts those as checked. Refused (-1) while a check runs or a load
@@ -52,6 +58,8 @@ class Session {
   bool loading() const { return loads_in_flight_.load(std::memory_order_acquire) > 0; }
   // Whether the last load found no memory for its rows: the list is empty and its run cancelled.
   bool load_failed() const { return load_failed_.load(std::memory_order_acquire); }
+  // Whether the last load took the shares out of a text that was no list of links.
+  bool load_extracted() const { return load_extracted_.load(std::memory_order_acquire); }
   // Blocks until no load is running (for the command line and tests).
   void wait_for_loads();
 
@@ -72,7 +80,7 @@ class Session {
  private:
   std::shared_ptr<CheckRun> make_run();
   void run_load(std::uint64_t ticket, std::shared_ptr<const std::string> text,
-                std::shared_ptr<CheckRun> run);
+                std::shared_ptr<CheckRun> run, LoadMode mode);
 
   CheckRunConfig run_template_;
   // Shared with the runs, which may outlive a session whose deadline for them passed.
@@ -88,6 +96,7 @@ class Session {
   std::atomic<std::uint64_t> latest_load_{0};
   std::atomic<int> loads_in_flight_{0};
   std::atomic<bool> load_failed_{false};
+  std::atomic<bool> load_extracted_{false};
   std::mutex load_done_mutex_;
   std::condition_variable load_done_;
   WorkerGroup loads_;

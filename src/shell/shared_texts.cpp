@@ -1,9 +1,7 @@
 #include "shell/shared_texts.h"
 
 #include "base/text_ops.h"
-#include "model/share_url.h"
 #include "shell/error_text.h"
-#include "text/extract.h"
 
 namespace quorvex {
 
@@ -26,24 +24,6 @@ std::string input_file_refusal(const InputFile& file, const std::string& shown, 
 std::string stall_refusal(const RunSnapshot& run, Language language) {
   if (!run.refusal.empty()) return run.refusal;
   return language == Language::chinese ? "线程或连接" : "a thread or a connection";
-}
-
-std::size_t shares_worth_extracting(const LinkTable& table, std::string_view source_text) {
-  std::string url;
-  bool linkless = false;
-  for (int r = 0, rows = table.row_count(); r < rows && !linkless; ++r) {
-    share_url_of_row_into(table.cell(r, kColumnLink), table.cell(r, kColumnName), url);
-    linkless = !is_share_url(url);
-  }
-  if (!linkless) return 0;
-  std::size_t found = 0;
-  extract_share_text(source_text, &found);
-  return found;
-}
-
-std::string extract_hint(std::size_t shares) {
-  return "这段文本不是一行一个链接，找到 " + std::to_string(shares) +
-         " 个分享链接：点「提取链接」整理后再检测";
 }
 
 std::optional<int> usable_thread_count(std::string_view text) {

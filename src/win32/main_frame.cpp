@@ -24,9 +24,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"QuorvexMainWindow";
 constexpr UINT kRunPosted = WM_APP + 1;
 constexpr UINT_PTR kRefreshTimer = 1;
-// The hint line's colours: a pale yellow that reads as "something to do" in every theme.
-constexpr COLORREF kHintBackground = RGB(0xff, 0xf4, 0xce);
-constexpr COLORREF kHintText = RGB(0x3b, 0x2f, 0x00);
 constexpr COLORREF kEmptyText = RGB(0x80, 0x80, 0x80);
 constexpr int kReorderPauseMs = 1000;
 
@@ -190,7 +187,7 @@ MainFrame::~MainFrame() {
   if (hwnd_) DestroyWindow(hwnd_);
   for (HGDIOBJ o : {static_cast<HGDIOBJ>(list_font_), static_cast<HGDIOBJ>(bold_font_),
                     static_cast<HGDIOBJ>(group_font_), static_cast<HGDIOBJ>(window_brush_),
-                    static_cast<HGDIOBJ>(surface_brush_), static_cast<HGDIOBJ>(hint_brush_)})
+                    static_cast<HGDIOBJ>(surface_brush_)})
     if (o) DeleteObject(o);
 }
 
@@ -209,10 +206,6 @@ HWND MainFrame::control(int id) const {
       return filter_label_;
     case kFilterId:
       return filter_box_;
-    case kHintTextId:
-      return hint_text_;
-    case kHintButtonId:
-      return hint_button_;
     default:
       return nullptr;
   }
@@ -315,12 +308,6 @@ void MainFrame::create_controls() {
     add_filter(msg::kServiceNames[service_index(service)], service_filter(service));
   SendMessageW(filter_box_, CB_SETCURSEL, 0, 0);
 
-  hint_text_ = make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kHintTextId);
-  hint_button_ = make(L"BUTTON", w(msg::kHintButton), WS_TABSTOP | BS_OWNERDRAW, kHintButtonId);
-  SendMessageW(hint_button_, WM_SETFONT, reinterpret_cast<WPARAM>(group_font_), FALSE);
-  ShowWindow(hint_text_, SW_HIDE);
-  ShowWindow(hint_button_, SW_HIDE);
-
   // Tooltips of the group's buttons and of the filter.
   HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0,
                               0, 0, 0, hwnd_, nullptr, instance, nullptr);
@@ -337,7 +324,6 @@ void MainFrame::create_controls() {
   };
   for (int i = 0; i < kGroupControlCount; ++i) add_tip(controls_[i], kGroupControls[i].tip);
   add_tip(filter_box_, msg::kFilterTip);
-  add_tip(hint_button_, kGroupControls[kExtractButton].tip);
   SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, px(400));
 }
 
@@ -358,15 +344,7 @@ void MainFrame::lay_out() {
   SelectObject(dc, old);
   ReleaseDC(credit_, dc);
   const MainLayout l = main_layout(logical(client.right), logical(client.bottom),
-                                   logical(credit.cx) + 2, logical(credit.cy) + 2, hint_shown_);
-  hint_rect_ = l.hint;
-  if (hint_shown_) {
-    const int button_width = 80;
-    set_place(hint_text_,
-              {l.hint.x + 6, l.hint.y + 2, l.hint.width - button_width - 16, l.hint.height - 4});
-    set_place(hint_button_, {l.hint.x + l.hint.width - button_width - 4,
-                             l.hint.y + (l.hint.height - 24) / 2, button_width, 24});
-  }
+                                   logical(credit.cx) + 2, logical(credit.cy) + 2);
   set_place(list_, l.list);
   group_rect_ = l.group;
   for (int i = 0; i < kGroupControlCount; ++i) {
@@ -461,12 +439,6 @@ LRESULT MainFrame::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX: {
       HDC dc = reinterpret_cast<HDC>(wparam);
-      HWND control = reinterpret_cast<HWND>(lparam);
-      if (control == hint_text_) {
-        SetTextColor(dc, kHintText);
-        SetBkColor(dc, kHintBackground);
-        return reinterpret_cast<LRESULT>(hint_brush_);
-      }
       const bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
       SetTextColor(dc, text_colour_);
       SetBkColor(dc, field ? surface_ : window_colour_);
@@ -504,12 +476,11 @@ LRESULT MainFrame::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wparam);
       make_fonts();
-      for (HWND c : {list_, status_bar_, filter_label_, filter_box_, hint_text_})
+      for (HWND c : {list_, status_bar_, filter_label_, filter_box_})
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(list_font_), TRUE);
       for (HWND c : controls_)
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(group_font_), TRUE);
-      for (HWND c : {credit_, hint_button_})
-        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(group_font_), TRUE);
+      SendMessageW(credit_, WM_SETFONT, reinterpret_cast<WPARAM>(group_font_), TRUE);
       const auto* r = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
@@ -564,11 +535,6 @@ void MainFrame::paint(HDC dc) {
     SelectObject(dc, old_font);
     DeleteObject(pen);
   }
-  if (hint_shown_) {
-    RECT bar{px(hint_rect_.x), px(hint_rect_.y), px(hint_rect_.x + hint_rect_.width),
-             px(hint_rect_.y + hint_rect_.height)};
-    FillRect(dc, &bar, hint_brush_);
-  }
 }
 
 void MainFrame::draw_button(const DRAWITEMSTRUCT& item) {
@@ -579,7 +545,7 @@ void MainFrame::draw_button(const DRAWITEMSTRUCT& item) {
   HPEN pen = CreatePen(PS_SOLID, 1, accent_);
   const HGDIOBJ old_brush = SelectObject(dc, fill);
   const HGDIOBJ old_pen = SelectObject(dc, pen);
-  FillRect(dc, &r, item.hwndItem == hint_button_ ? hint_brush_ : window_brush_);
+  FillRect(dc, &r, window_brush_);
   RoundRect(dc, r.left, r.top, r.right, r.bottom, px(5), px(5));
   const std::wstring text = window_text(item.hwndItem);
   SetBkMode(dc, TRANSPARENT);
@@ -609,7 +575,6 @@ void MainFrame::on_command(int id, int code) {
     if (code == BN_CLICKED) app_->press(GroupControlIndex(control));
     return;
   }
-  if (id == kHintButtonId && code == BN_CLICKED) return app_->press(kExtractButton);
   if (id == kCreditId && code == STN_DBLCLK) return app_->show_about();
   if (id == kFilterId && code == CBN_SELCHANGE) {
     const auto at = SendMessageW(filter_box_, CB_GETCURSEL, 0, 0);
@@ -1090,15 +1055,6 @@ void MainFrame::set_control_caption(int control, const std::string& caption) {
   InvalidateRect(controls_[control], nullptr, TRUE);
 }
 
-void MainFrame::show_hint(const std::string& text) {
-  SetWindowTextW(hint_text_, w(text).c_str());
-  if (hint_shown_ == !text.empty()) return;
-  hint_shown_ = !text.empty();
-  ShowWindow(hint_text_, hint_shown_ ? SW_SHOWNA : SW_HIDE);
-  ShowWindow(hint_button_, hint_shown_ ? SW_SHOWNA : SW_HIDE);
-  lay_out();
-}
-
 int MainFrame::shown_rows() const { return rows_; }
 
 std::vector<int> MainFrame::selected_rows() const {
@@ -1137,11 +1093,10 @@ void MainFrame::show_theme(int n, const std::string& caption) {
     button_text_ = colour(p->button_text);
     selection_ = colour(p->selection);
     selection_text_ = colour(p->selection_text);
-    for (HBRUSH* b : {&window_brush_, &surface_brush_, &hint_brush_})
+    for (HBRUSH* b : {&window_brush_, &surface_brush_})
       if (*b) DeleteObject(*b);
     window_brush_ = CreateSolidBrush(window_colour_);
     surface_brush_ = CreateSolidBrush(surface_);
-    hint_brush_ = CreateSolidBrush(kHintBackground);
     if (status_bar_)
       SendMessageW(status_bar_, SB_SETBKCOLOR, 0, static_cast<LPARAM>(window_colour_));
     if (list_) {

@@ -1,6 +1,5 @@
 // The Win32 window over the presenter: a layered top-level window with the list (a virtual
-// report view), the settings group, the status bar and the hint line, drawn in the themes'
-// colours. What each control does is the presenter's (app/main_presenter.h); this holds only the
+// report view), the settings group and the status bar, drawn in the themes' colours. What each control does is the presenter's (app/main_presenter.h); this holds only the
 // window system's side.
 #pragma once
 
@@ -34,8 +33,6 @@ inline constexpr int kStatusBarId = 301;
 inline constexpr int kProgressId = 302;
 inline constexpr int kFilterLabelId = 303;
 inline constexpr int kFilterId = 304;
-inline constexpr int kHintTextId = 305;
-inline constexpr int kHintButtonId = 306;
 // The list's menu: kMenuBase + the entry's place in list_menu_entries().
 inline constexpr int kMenuBase = 400;
 
@@ -78,7 +75,6 @@ class MainFrame : public MainView {
   int text_width(const std::string& text) const override;
   void set_progress(int done, int total) override;
   void set_control_caption(int control, const std::string& caption) override;
-  void show_hint(const std::string& text) override;
   int shown_rows() const override;
   void rows_changed() override;
   std::vector<int> selected_rows() const override;
@@ -155,7 +151,7 @@ class MainFrame : public MainView {
   HWND list_ = nullptr, header_ = nullptr;
   HWND controls_[kGroupControlCount] = {};
   HWND credit_ = nullptr, status_bar_ = nullptr, progress_ = nullptr, filter_label_ = nullptr,
-       filter_box_ = nullptr, hint_text_ = nullptr, hint_button_ = nullptr;
+       filter_box_ = nullptr;
   IDropTarget* drop_target_ = nullptr;
   int dpi_ = 96;
   HFONT list_font_ = nullptr, bold_font_ = nullptr, group_font_ = nullptr;
@@ -164,10 +160,8 @@ class MainFrame : public MainView {
   bool dark_ = false;
   COLORREF window_colour_, surface_, alternate_, text_colour_, accent_, button_, button_text_,
       selection_, selection_text_;
-  HBRUSH window_brush_ = nullptr, surface_brush_ = nullptr, hint_brush_ = nullptr;
+  HBRUSH window_brush_ = nullptr, surface_brush_ = nullptr;
   Rect group_rect_;  // where the group's frame is drawn
-  Rect hint_rect_;   // and the hint line's background
-  bool hint_shown_ = false;
   bool showing_settings_ = false;  // a setting shown is not reported back
   bool laying_out_columns_ = false;
   std::wstring status_text_;

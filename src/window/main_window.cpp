@@ -175,7 +175,6 @@ void MainWindow::build_controls() {
   credit_label_->installEventFilter(this);
 
   build_status_row();
-  build_hint_bar();
   // The event table.
   connect(thread_count_, &QLineEdit::textChanged, this,
           [this](const QString& text) { app_->save_thread_count(text.toStdString()); });
@@ -244,29 +243,6 @@ void MainWindow::build_status_row() {
   status_layout->addWidget(filter_box_);
 }
 
-void MainWindow::build_hint_bar() {
-  hint_bar_ = new QWidget(this);
-  hint_bar_->setObjectName(u(kHintName));
-  hint_bar_->setAutoFillBackground(true);
-  QPalette palette = hint_bar_->palette();
-  palette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xce));
-  palette.setColor(QPalette::WindowText, QColor(0x3b, 0x2f, 0x00));
-  hint_bar_->setPalette(palette);
-  auto* layout = new QHBoxLayout(hint_bar_);
-  layout->setContentsMargins(6, 2, 4, 2);
-  hint_label_ = new QLabel(hint_bar_);
-  hint_label_->setTextFormat(Qt::PlainText);
-  hint_label_->setWordWrap(true);
-  hint_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* button = new QPushButton(u(msg::kHintButton), hint_bar_);
-  button->setObjectName(u(kHintButtonName));
-  button->setToolTip(u(kGroupControls[kExtractButton].tip));
-  connect(button, &QPushButton::clicked, this, [this] { app_->press(kExtractButton); });
-  layout->addWidget(hint_label_, 1);
-  layout->addWidget(button);
-  hint_bar_->hide();
-}
-
 void MainWindow::add_group_keys() {
   // A key the list's menu binds already (Ctrl+E) is left to it: a key bound twice fires neither.
   QList<QKeySequence> taken;
@@ -318,11 +294,10 @@ void MainWindow::show_list_menu(const QPoint& at) {
 }
 
 void MainWindow::lay_out() {
-  if (!hint_bar_) return;  // not built yet
+  if (!status_row_) return;  // not built yet
   const QSize credit = credit_label_->sizeHint();
   const MainLayout l =
-      main_layout(width(), height(), credit.width(), credit.height(), !hint_bar_->isHidden());
-  hint_bar_->setGeometry(qrect(l.hint));
+      main_layout(width(), height(), credit.width(), credit.height());
   list_->setGeometry(qrect(l.list));
   group_->setGeometry(qrect(l.group));
   for (int i = 0; i < kGroupControlCount; ++i) controls_[i]->setGeometry(qrect(l.controls[i]));
@@ -410,14 +385,6 @@ void MainWindow::set_control_caption(int control, const std::string& caption) {
   if (auto* button = qobject_cast<QAbstractButton*>(
           control >= 0 && control < kGroupControlCount ? controls_[control] : nullptr))
     button->setText(u(caption));
-}
-
-void MainWindow::show_hint(const std::string& text) {
-  hint_label_->setText(u(text));
-  hint_label_->setToolTip(u(text));
-  if (hint_bar_->isHidden() == text.empty()) return;
-  hint_bar_->setVisible(!text.empty());
-  lay_out();
 }
 
 int MainWindow::shown_rows() const { return model_->rowCount(); }

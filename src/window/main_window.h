@@ -88,7 +88,6 @@ class MainWindow : public QWidget, public MainView {
   int text_width(const std::string& text) const override;
   void set_progress(int done, int total) override;
   void set_control_caption(int control, const std::string& caption) override;
-  void show_hint(const std::string& text) override;
   int shown_rows() const override;
   void rows_changed() override;
   std::vector<int> selected_rows() const override;
@@ -130,7 +129,6 @@ class MainWindow : public QWidget, public MainView {
   void build_controls();
   void apply_fonts();
   void build_status_row();
-  void build_hint_bar();
   void add_list_commands();
   void add_group_keys();
   void lay_out();
@@ -154,8 +152,6 @@ class MainWindow : public QWidget, public MainView {
   QLabel* status_label_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QComboBox* filter_box_ = nullptr;
-  QWidget* hint_bar_ = nullptr;
-  QLabel* hint_label_ = nullptr;
   std::vector<QAction*> list_actions_;  // one per entry of the list's menu (separators too)
 };
 

@@ -11,6 +11,7 @@
 #include "base/charset.h"
 #include "shell/settings.h"
 #include "support/fake_view.h"
+#include "support/gbk.h"
 #include "support/scratch_dir.h"
 #include "support/share_service.h"
 #include "support/utf8_path.h"
@@ -176,9 +177,8 @@ TEST_F(PresenterTest, ASettingsFileThatCannotBeWrittenIsSaidOnce) {
 TEST_F(PresenterTest, TheStatusLineAndSummaryCountRowsWithoutAShareLinkApart) {
   test::ShareService service;
   auto app = make_for(service);
-  load(*app,
-       "a https://pan.baidu.com/s/1public\nb https://pan.baidu.com/s/1deleted\n"
-       "c no link here\n");
+  // A list of links with a line of blanks: a row of its own that holds no link.
+  load(*app, "a https://pan.baidu.com/s/1public\nb https://pan.baidu.com/s/1deleted\n   \n");
   app->start_check_run();
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (app->session()->run()->snapshot().active() && std::chrono::steady_clock::now() < deadline)
@@ -234,7 +234,7 @@ TEST_F(PresenterTest, TheListMenuActsOnTheSelectedRows) {
   auto app = make();
   load(*app,
        "first https://pan.baidu.com/s/1a 提取码：ab12\nsecond https://pan.baidu.com/s/1b\n"
-       "again https://pan.baidu.com/s/1a\nplain\n");
+       "again https://pan.baidu.com/s/1a\nplain https://pan.baidu.com/s/1p\n");
   int needing_selection = 0;
   for (const auto& entry : list_menu_entries()) {
     if (entry.command == ListCommand::separator) continue;
@@ -249,7 +249,8 @@ TEST_F(PresenterTest, TheListMenuActsOnTheSelectedRows) {
   app->run(ListCommand::copy_codes);
   app->run(ListCommand::copy_rows);
   ASSERT_EQ(view.clipboard.size(), 3u);
-  EXPECT_EQ(view.clipboard[0], "https://pan.baidu.com/s/1a\nhttps://pan.baidu.com/s/1b");
+  EXPECT_EQ(view.clipboard[0],
+            "https://pan.baidu.com/s/1a\nhttps://pan.baidu.com/s/1b\nhttps://pan.baidu.com/s/1p");
   EXPECT_EQ(view.clipboard[1], "ab12");
   // The rows copied load back into the same rows.
   load(*app, view.clipboard[2]);
@@ -316,38 +317,42 @@ TEST_F(PresenterTest, TheStoreIsTheOneTheCommandLineUses) {
   EXPECT_EQ(AppPlaces::standard().data, default_store_folder());
 }
 
-TEST_F(PresenterTest, AForumTextIsToldToBeExtractedAndOneClickMakesItAList) {
+TEST_F(PresenterTest, AForumTextLoadsAsItsSharesAndAListRowForRow) {
   auto app = make();
   const std::string forum =
       "【合集】纪录片 Japan 4K\n链接：https://pan.baidu.com/s/1kVfX2cQ 提取码：x7k2\n"
       "--来自百度网盘超级会员v5的分享\n熊猫 panda 摄影集\npan.baidu.com/s/1ZxCvBnM?pwd=p4nd\n"
       "Spanish 课程 https://pan.baidu.com/s/1Qw3Ert5 密码: 8fj3\n";
   load(*app, forum);
-  view.pump();
-  EXPECT_EQ(view.hint, "这段文本不是一行一个链接，找到 3 个分享链接：点「提取链接」整理后再检测");
-  // Checking it as it is stays the user's choice; the way out stays in view.
-  app->press(kExtractButton);
-  settle(*app);
-  view.pump();
-  EXPECT_EQ(view.hint, "");
   const LinkTable& table = *app->session()->table();
+  // No row "https://pan" ever: the shares, once each, with their titles and codes.
   ASSERT_EQ(table.row_count(), 3);
+  EXPECT_EQ(table.cell(0, kColumnName), test::G("【合集】纪录片　Japan　4K"));
   EXPECT_EQ(table.cell(0, kColumnLink), "https://pan.baidu.com/s/1kVfX2cQ");
   EXPECT_EQ(table.cell(0, kColumnCode), "x7k2");
   EXPECT_EQ(table.cell(1, kColumnCode), "p4nd");
   EXPECT_EQ(table.cell(2, kColumnCode), "8fj3");
+  // The text itself stays as it came, for typesetting or extracting it.
+  std::string lines = forum;
+  for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 2)
+    lines.insert(at, "\r");
+  EXPECT_EQ(*app->session()->source_text(), test::G(lines));
+  // 提取链接 makes the lines of the shares the text, and says how many it found.
+  app->press(kExtractButton);
+  settle(*app);
+  view.pump();
+  ASSERT_EQ(table.row_count(), 3);
   EXPECT_EQ(view.messages.back().text, "提取完成，共 3 个分享链接，列表已刷新");
 
-  // A list of links says nothing, nor does a text without a share.
-  load(*app, "以下是资源\na https://pan.baidu.com/s/1a\n");
-  view.pump();
-  EXPECT_NE(view.hint, "");
-  load(*app, "a https://pan.baidu.com/s/1a\nb https://pan.baidu.com/s/1b\n");
-  view.pump();
-  EXPECT_EQ(view.hint, "");
+  // A list of links loads row for row, repeats and all; a text without a share as it is.
+  load(
+      *app,
+      "a https://pan.baidu.com/s/1a\nb https://pan.baidu.com/s/1b\nc https://pan.baidu.com/s/1a\n");
+  EXPECT_EQ(table.row_count(), 3);
+  EXPECT_EQ(table.cell(2, kColumnName), "c");
   load(*app, "just words\nmore words\n");
-  view.pump();
-  EXPECT_EQ(view.hint, "");
+  EXPECT_EQ(table.row_count(), 2);
+  EXPECT_EQ(table.cell(1, kColumnName), "more");
 }
 
 TEST_F(PresenterTest, TheCheckButtonStopsThenCancelsAndTheEndIsSaid) {
@@ -454,10 +459,6 @@ TEST(Layout, ControlsKeepTheirDesignPlacesAndTheWindowStaysOnItsScreen) {
   EXPECT_EQ(lowest.credit.width, 0);
   EXPECT_LE(lowest.controls[kExtractButton].y + 24, lowest.group.height - 4);
   EXPECT_GT(lowest.controls[kExtractButton].y, lowest.controls[kExportButton].y + 24);
-  // The hint line takes the list's top, not its width.
-  const MainLayout hinted = main_layout(kDesignWidth, kDesignHeight, 80, 16, true);
-  EXPECT_EQ(hinted.hint, (Rect{0, 0, 459, kHintHeight}));
-  EXPECT_EQ(hinted.list, (Rect{-1, kHintHeight, 460, 578 - kHintHeight}));
 
   WindowPlacement saved;
   saved.position = std::array<int, 2>{3000, -50};

@@ -325,7 +325,7 @@ TEST(Cli, TheLanguageIsTheLocalesUnlessChosen) {
   EXPECT_EQ(chinese.code, 5);
   EXPECT_NE(chinese.err.find("输入中没有一行"), std::string::npos) << chinese.err;
   // The parser's own complaints too, and --lang wherever it stands.
-  const Result extra = run({"--lang=zh", "rows", "a", "b"});
+  const Result extra = run({"--lang=zh", "typeset", "a", "b"});
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("多余的参数：b"), std::string::npos) << extra.err;
   EXPECT_NE(run({"check", "--threads", "0", "--lang", "zh", "-"}).err.find("需要一个大于 0 的整数"),
@@ -430,7 +430,9 @@ TEST(Cli, UsageAndFileErrors) {
   EXPECT_EQ(run({}).code, 2);
   EXPECT_EQ(run({"frobnicate"}).code, 2);
   EXPECT_EQ(run({"rows", "--bogus"}).code, 2);
-  EXPECT_EQ(run({"rows", "a", "b"}).code, 2);
+  EXPECT_EQ(run({"typeset", "a", "b"}).code, 2);
+  // Several inputs are one text; one that is neither a file nor a share link cannot be read.
+  EXPECT_EQ(run({"rows", "a", "b"}).code, 1);
   EXPECT_EQ(run({"typeset", "--json"}).code, 2);
   EXPECT_EQ(run({"rows", "--json", "--gbk"}).code, 2);
   EXPECT_EQ(run({"check", "--threads", "0"}).code, 2);
@@ -522,26 +524,27 @@ TEST(Cli, CheckPrintsVerdictsSummaryAndExports) {
   EXPECT_EQ(files, 1);
 }
 
-// Rows a list line aims at another host are never fetched: "x" with their reason, outside the
-// counts, and a summary line of their own so that the counts and the rows agree.
+// Rows a list line aims at another host are never fetched: "-" with their reason, outside the
+// counts, and a summary line of their own so that the counts and the rows agree; none is an
+// invalid share.
 TEST(Cli, RowsWithoutAShareLinkAreToldApartInTheSummary) {
   StandIn stand_in;
   const std::string text = lines_for({{"good", "need"}}) +
                            "evil pan.evilhost.example/s/1abc\r\n"
                            "inside https://pan@127.0.0.1:9443/s/1abc\r\n";
-  const Result r = run({"check", "--threads", "4", "--json", "-"}, text);
-  EXPECT_EQ(r.code, 3) << r.err;
+  const Result r = run({"check", "--as-is", "--threads", "4", "--json", "-"}, text);
+  EXPECT_EQ(r.code, 0) << r.err;
   for (const auto& request : stand_in.service.requests())
     EXPECT_EQ(request.target.find("1abc"), std::string::npos) << request.target;
   EXPECT_NE(r.out.find("\"name\":\"evil\",\"link\":\"https://pan.evilhost.example/s/1abc\","
-                       "\"code\":\"\",\"status\":\"x\",\"verdict\":\"invalid\","
+                       "\"code\":\"\",\"status\":\"-\",\"verdict\":\"not_share_link\","
                        "\"reason\":\"not_share_link\""),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.err.find("checked: 1 link\nvalid: 1\ninvalid: 0\nno share link: 2\n"),
             std::string::npos)
       << r.err;
-  // The JSON summary counts them apart too; the exit code still takes them for invalid rows.
+  // The JSON summary counts them apart too.
   EXPECT_NE(r.out.find("{\"summary\":{\"total\":3,\"valid\":1,\"invalid\":0,\"unknown\":0,"
                        "\"not_share_link\":2,\"duplicates\":0,"),
             std::string::npos)
@@ -556,6 +559,36 @@ TEST(Cli, ExportNeedsAnExistingFolder) {
     EXPECT_EQ(r.code, 2) << dir;
     EXPECT_NE(r.err.find("--export"), std::string::npos) << r.err;
   }
+}
+
+// A link pasted as people paste it, its code beside it, and links named on the command line are
+// checked as the shares they are: never a row "https://pan" called invalid.
+TEST(Cli, APastedLinkAndLinksAsArgumentsAreTheirShares) {
+  StandIn stand_in;
+  const std::string pasted = test::ShareService::link("need") + " 提取码: ab12\n";
+  const Result r = run({"check", "--json", "-"}, pasted);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"link\":\"" + test::ShareService::link("need") +
+                       "\",\"code\":\"ab12\",\"status\":\"\xE2\x88\x9A\",\"verdict\":\"valid\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("\"https://pan\""), std::string::npos) << r.out;
+  // Links as arguments: each a line of the text, a file beside them read as ever.
+  const test::ScratchDir scratch;
+  const std::string file = (scratch.path() / "more.txt").string();
+  std::ofstream(file) << "more " << test::ShareService::link("deleted") << "\n";
+  const Result args = run({"check", test::ShareService::link("public"),
+                           test::ShareService::link("need") + "#ab12", file});
+  EXPECT_EQ(args.code, 3) << args.err;
+  EXPECT_NE(args.out.find("checked: 3 links\nvalid: 2\ninvalid: 1\n"), std::string::npos)
+      << args.out;
+  const Result rows = run({"rows", "--json", "pan.quark.cn/s/abc?pwd=zz99"});
+  EXPECT_EQ(rows.code, 0) << rows.err;
+  EXPECT_NE(rows.out.find("\"service\":\"quark\""), std::string::npos) << rows.out;
+  // A text without any share link is nothing to check.
+  const Result none = run({"check", "-"}, "just words\nmore words\n");
+  EXPECT_EQ(none.code, 5);
+  EXPECT_NE(none.err.find("holds no share link"), std::string::npos) << none.err;
 }
 
 TEST(Cli, ExitCodesTellValidInvalidAndUnknownApart) {
@@ -584,15 +617,15 @@ TEST(Cli, ExtractFindsEachShareOnceAndFeedsRowsAndCheck) {
             "电影　合集  链接：https://pan.baidu.com/s/1need  密码：ab12\r\n"
             "坏的  链接：https://pan.baidu.com/s/1deleted  密码：cd34\r\n");
   EXPECT_EQ(run({"extract", "--gbk", "-"}, post).out, test::G(extracted.out));
-  // Loaded as it is, the post is no list of links: said on stderr, the rows printed all the same.
-  const Result raw = run({"rows", "-"}, post);
+  // The post is no list of links: it loads as its shares without being asked; --as-is loads it
+  // line for line.
+  const Result raw = run({"rows", "--as-is", "-"}, post);
   EXPECT_EQ(raw.code, 0);
-  EXPECT_NE(raw.err.find("quorvex-cli rows: this text is not one link a line; extraction finds 2 "
-                         "share links in it: add --extract"),
-            std::string::npos)
-      << raw.err;
-  EXPECT_NE(raw.out.find("电影"), std::string::npos);
-  const Result rows = run({"rows", "--extract", "--json", "-"}, post);
+  EXPECT_EQ(raw.err, "");
+  EXPECT_NE(raw.out.find("提取码:"), std::string::npos);
+  EXPECT_EQ(run({"rows", "--json", "-"}, post).out,
+            run({"rows", "--extract", "--json", "-"}, post).out);
+  const Result rows = run({"rows", "--json", "-"}, post);
   EXPECT_EQ(rows.err, "");
   EXPECT_NE(
       rows.out.find("{\"row\":1,\"name\":\"电影　合集\",\"link\":\"https://pan.baidu.com/s/1need\","
@@ -827,7 +860,7 @@ TEST(Cli, VersionAndShortFlags) {
   EXPECT_EQ(version.out, std::string("quorvex-cli ") + QUORVEX_VERSION + "\n");
   const Result help = run({"--help"});
   EXPECT_NE(help.out.find("50 rows a second"), std::string::npos);
-  EXPECT_NE(help.out.find("3 some rows invalid"), std::string::npos);
+  EXPECT_NE(help.out.find("3 some shares invalid"), std::string::npos);
   EXPECT_NE(run({"check", "--help"}).out.find("-j,--threads"), std::string::npos);
   EXPECT_EQ(run({"check", "-j", "0"}).code, 2);
   EXPECT_EQ(run({"rows", "-f", "yaml"}).code, 2);
@@ -964,13 +997,13 @@ TEST(Cli, ScriptsAreNeverMisledByAnEmptyInputANullOutputOrAnEmptyHistory) {
 
 TEST(Cli, RowsAsCsvAndMarkdownWithTheirQuoting) {
   const std::string text = "a,b https://pan.baidu.com/s/1x\r\n\"q\"|z\r\n";
-  const Result csv = run({"rows", "-f", "csv", "-"}, text);
+  const Result csv = run({"rows", "--as-is", "-f", "csv", "-"}, text);
   EXPECT_EQ(csv.code, 0) << csv.err;
   EXPECT_EQ(csv.out,
             "row,name,link,code,status,done,service\r\n"
             "1,\"a,b\",https://pan.baidu.com/s/1x,,,,baidu\r\n"
             "2,\"\"\"q\"\"|z\",,,,,\r\n");
-  const Result md = run({"rows", "--format", "markdown", "-"}, text);
+  const Result md = run({"rows", "--as-is", "--format", "markdown", "-"}, text);
   EXPECT_EQ(md.out,
             "| row | name | link | code | status | done | service |\n"
             "|---:|---|---|---|---|---|---|\n"

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/gbk_literals.h"
+#include "model/row_share.h"
 #include "model/share_url.h"
 #include "support/cells.h"
 #include "support/gbk.h"
@@ -57,6 +58,77 @@ TEST(LinkTable, ChangesAreReportedOncePerRow) {
   EXPECT_FALSE(changes.reset);
   EXPECT_EQ(changes.rows, (std::vector<int>{0, 1}));
   EXPECT_TRUE(table.take_changes().rows.empty());
+}
+
+// What a row names is read once, when its list is loaded, and asked for by every layer: its
+// service, ID, code and address, the key the store knows it by.
+TEST(LinkTable, ARowsShareIsReadOnceWhenItsListIsLoaded) {
+  struct Case {
+    const char* line;  // UTF-8
+    const char* key;   // "" for no share
+    const char* address;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"t 链接：https://pan.baidu.com/s/1Ab-c_D  密码：ab12", "1Ab-c_D",
+       "https://pan.baidu.com/s/1Ab-c_D", "ab12"},
+      {"t https://pan.baidu.com/s/1AbcD#wx34", "1AbcD", "https://pan.baidu.com/s/1AbcD#wx34",
+       "wx34"},
+      {"https://pan.baidu.com/share/init?surl=Zz9&pwd=q1q1", "1Zz9",
+       "https://pan.baidu.com/share/init?surl=Zz9&pwd=q1q1", "q1q1"},
+      {"t pan.baidu.com/share/link?uk=7&shareid=3", "/share/link?shareid=3&uk=7",
+       "https://pan.baidu.com/share/link?uk=7&shareid=3", ""},
+      {"t 链接:http://pan.quark.cn/s/abc?pwd=zz99#/list 密码：x", "quark:abc",
+       "https://pan.quark.cn/s/abc?pwd=zz99#/list", "zz99"},
+      {"t https://pan.xunlei.com/s/VN-a_1 提取码：k2k2", "xunlei:VN-a_1",
+       "https://pan.xunlei.com/s/VN-a_1", "k2k2"},
+      {"t https://cloud.189.cn/t/Ab12（访问码：9z9z）", "tianyi:Ab12",
+       "https://cloud.189.cn/t/Ab12", "9z9z"},
+      {"t aliyundrive.com/t/Qq1", "aliyun:t/Qq1", "https://aliyundrive.com/t/Qq1", ""},
+      // A query naming another service's host is no link of that service.
+      {"t https://pan.quark.cn/s/q1?from=pan.baidu.com", "quark:q1",
+       "https://pan.quark.cn/s/q1?from=pan.baidu.com", ""},
+      {"t https://pan.evil.example/s/1x", "", "", ""},
+      {"t 提取码: ab12", "", "", ""},
+      {"   ", "", "", ""},
+  };
+  std::string text;
+  for (const Case& c : cases) text += G(c.line) + "\r\n";
+  // A line too long for the offsets the table keeps is read again when asked, the same.
+  text += std::string(70000, 'x') + " https://pan.quark.cn/s/far1 " + G("码：f4r1") + "\r\n";
+  LinkTable table;
+  table.replace_text(text);
+  ASSERT_EQ(table.row_count(), static_cast<int>(std::size(cases)) + 1);
+  EXPECT_EQ(table.share_count(), 10);
+  RowView view;
+  for (std::size_t r = 0; r < std::size(cases); ++r) {
+    const Case& c = cases[r];
+    table.view_row(static_cast<int>(r), view);
+    ASSERT_EQ(view.share().has_value(), *c.key != 0) << c.line;
+    if (!view.share()) continue;
+    EXPECT_EQ(share_key(*view.share()), c.key) << c.line;
+    EXPECT_EQ(share_address(*view.share()), c.address) << c.line;
+    EXPECT_EQ(view.share()->code, c.code) << c.line;
+    // The store's key is the address's, as before.
+    EXPECT_EQ(share_key(*view.share()), share_id(share_address(*view.share()))) << c.line;
+  }
+  table.view_row(static_cast<int>(std::size(cases)), view);
+  ASSERT_TRUE(view.share());
+  EXPECT_EQ(share_key(*view.share()), "quark:far1");
+  EXPECT_EQ(view.share()->code, "f4r1");
+  // Rows taken out take their shares with them.
+  std::vector<char> drop(std::size(cases) + 1, 0);
+  drop[0] = drop[9] = 1;
+  table.keep_rows(drop);
+  table.view_row(0, view);
+  EXPECT_EQ(share_key(*view.share()), "1AbcD");
+  table.view_row(7, view);
+  EXPECT_EQ(share_key(*view.share()), "quark:q1");
+  table.view_row(8, view);
+  EXPECT_FALSE(view.share());
+  table.view_row(10, view);
+  EXPECT_EQ(share_key(*view.share()), "quark:far1");
+  EXPECT_EQ(table.share_count(), 9);
 }
 
 TEST(ShareUrl, RebuiltAfterTheLastPan) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/gbk.h"
 #include "support/share_service.h"
 
 namespace quorvex {
@@ -56,6 +57,36 @@ TEST(Session, LoadGivesTheListAFreshRunAndFillsIt) {
   EXPECT_EQ(session->table()->row_count(), 2);
   EXPECT_EQ(session->table()->cell(1, 0), "b");
   EXPECT_EQ(session->table()->cell(9, 0), "");  // missing rows read as empty
+}
+
+// A text whose rows do not each hold a share link is no list: it loads as the shares it holds,
+// the text itself left as it came; a list of links, a text without any share and an as-is load
+// load row for row.
+TEST(Session, ATextThatIsNoListOfLinksLoadsAsItsShares) {
+  Session session;
+  const auto load = [&](std::string text, LoadMode mode = LoadMode::shares) {
+    session.set_source_text(std::move(text));
+    session.reset_run_state(mode);
+    session.wait_for_loads();
+    return session.table()->row_count();
+  };
+  const std::string pasted = "https://pan.baidu.com/s/1AbC " + test::G("提取码") + ": ab12\r\n";
+  EXPECT_EQ(load(pasted), 1);
+  EXPECT_TRUE(session.load_extracted());
+  EXPECT_EQ(session.table()->cell(0, kColumnLink), "https://pan.baidu.com/s/1AbC");
+  EXPECT_EQ(session.table()->cell(0, kColumnCode), "ab12");
+  EXPECT_EQ(*session.source_text(), pasted);
+  // The same text as it is: its second piece is no link.
+  EXPECT_EQ(load(pasted, LoadMode::as_is), 1);
+  EXPECT_FALSE(session.load_extracted());
+  EXPECT_EQ(session.table()->cell(0, kColumnLink), "https://pan");
+  // Lists load row for row, repeats and rows of blanks too.
+  EXPECT_EQ(load("a https://pan.baidu.com/s/1a\r\n   \r\nb pan.quark.cn/s/q\r\nc "
+                 "https://pan.baidu.com/s/1a\r\n"),
+            4);
+  EXPECT_FALSE(session.load_extracted());
+  EXPECT_EQ(load("just words\r\nmore\r\n"), 2);
+  EXPECT_FALSE(session.load_extracted());
 }
 
 TEST(Session, ConcurrentLoadsNeverMix) {

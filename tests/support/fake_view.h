@@ -33,7 +33,6 @@ class FakeView : public MainView {
   int room = 100000, char_width = 7;
   std::pair<int, int> progress{0, 0};
   std::vector<std::string> captions = std::vector<std::string>(16);
-  std::string hint;
   Rect frame{50, 50, 582, 600};
   std::optional<Rect> screen = Rect{0, 0, 1920, 1080};
   std::vector<Message> messages;
@@ -76,7 +75,6 @@ class FakeView : public MainView {
   void set_control_caption(int control, const std::string& caption) override {
     captions.at(static_cast<std::size_t>(control)) = caption;
   }
-  void show_hint(const std::string& text) override { hint = text; }
   int shown_rows() const override { return shown >= 0 ? shown : list_rows ? list_rows() : 0; }
   void rows_changed() override { ++rows_changes; }
   std::vector<int> selected_rows() const override { return selection; }

@@ -393,15 +393,11 @@ TEST_F(MainFrameTest, AWiderWindowShowsTheReasonAndKeepsTheGroupAtTheRightEdge) 
   pump(*frame, std::chrono::milliseconds(kPlacementSettleMs + 300));
   EXPECT_TRUE(contains(settings(), "1000")) << settings();
 
-  // A hint above the list when the text holds posts to extract; its button extracts them.
+  // A dropped forum post loads as the shares it holds, each with its code.
   drop(*frame, {write_list("posts.txt", "看这里\r\n" + test::ShareService::link("one") +
                                             " 提取码: ab12\r\n闲聊\r\n")});
-  ASSERT_TRUE(wait(*frame, [&] { return IsWindowVisible(frame->control(kHintButtonId)) != 0; }));
-  const RECT hint = place_in_window(*frame, frame->control(kHintButtonId));
-  EXPECT_LE(hint.bottom, place_in_window(*frame, frame->control(kListId)).top);
-  SendMessageW(frame->control(kHintButtonId), BM_CLICK, 0, 0);
   ASSERT_TRUE(wait(*frame, [&] { return rows(*frame) == 1 && cell(*frame, 0, 2) == "ab12"; }));
-  EXPECT_FALSE(IsWindowVisible(frame->control(kHintButtonId)));
+  EXPECT_EQ(cell(*frame, 0, 0), "看这里");
 }
 
 TEST_F(MainFrameTest, NoticesCloseThemselvesAndFiltersReadAsTheDialogsWantThem) {

@@ -510,9 +510,10 @@ class MainWindowTest : public QObject {
 
   void double_clicks_open_links_and_about() {
     auto w = make_window();
-    w->session()->set_source_text(utf8_to_gbk("t1 https://pan.baidu.com/s/1a\r\n提取码：k7\r\n"));
+    // The post is no list: it loads as its one share, the code beside its link.
+    w->session()->set_source_text(utf8_to_gbk("t1 https://pan.baidu.com/s/1a\r\n提取码：k7m2\r\n"));
     w->app().reset_run_state();
-    wait_for_rows(*w, 2);
+    wait_for_rows(*w, 1);
     auto* list = find<LinkListView>(*w, "超级列表框1");
     // Nothing selected: nothing happens.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(30, 300));
@@ -520,8 +521,8 @@ class MainWindowTest : public QObject {
     const QRect first = list->visualRect(w->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
-    QCOMPARE(opened_, QStringList({u("https://pan.baidu.com/s/1a")}));
-    QCOMPARE(clipboard_, QStringList({QString(), u("k7")}));
+    QCOMPARE(opened_, QStringList({u("https://pan.baidu.com/s/1a?pwd=k7m2")}));
+    QCOMPARE(clipboard_, QStringList({u("k7m2")}));
 
     BoxCloser closer;
     QTest::mouseDClick(find<QLabel>(*w, "透明标签1"), Qt::LeftButton);
@@ -532,18 +533,18 @@ class MainWindowTest : public QObject {
 
   void check_run_from_the_window_updates_rows_and_title() {
     auto w = make_window();
-    // Rows without "pan" are fetched at the bare prefix, which fails at once.
+    // Rows without a share link are decided at once, without a request: no share, no invalid one.
     w->session()->set_source_text("a b\r\nc d\r\n");
     w->app().reset_run_state();
     wait_for_rows(*w, 2);
     QTest::mouseClick(find<QPushButton>(*w, "按钮2"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w->model()->data(w->model()->index(1, 4), Qt::DisplayRole).toString(),
                               u("完成"), 60000);
-    QCOMPARE(w->model()->data(w->model()->index(0, 3), Qt::DisplayRole).toString(), u("x"));
+    QCOMPARE(w->model()->data(w->model()->index(0, 3), Qt::DisplayRole).toString(), u("-"));
     QTRY_COMPARE(w->windowTitle(), u("Quorvex2.0  100%"));
   }
 
-  void a_forum_text_is_made_a_list_with_one_click_and_checked_with_f5() {
+  void a_forum_text_loads_as_its_shares_and_is_checked_with_f5() {
     test::ShareService service;
     auto w = make_window(&service);
     w->show();
@@ -554,17 +555,13 @@ class MainWindowTest : public QObject {
     const std::string forum = "好资源 Japan 合集\n链接：" + test::ShareService::link("public") +
                               " 提取码：ab12\n--来自百度网盘超级会员v5的分享\n熊猫 panda\n" +
                               test::ShareService::link("deleted") + "\n";
+    BoxCloser closer;
     w->app().load_text(forum);
     w->wait_for_file_reading();
-    auto* hint = find<QWidget>(*w, "提示栏");
-    QTRY_VERIFY(hint->isVisible());
-    QVERIFY(!hint->geometry().intersects(list->geometry()));
-    QTRY_COMPARE(list->empty_text(), QString());
-    BoxCloser closer;
-    QTest::mouseClick(find<QPushButton>(*w, "提示栏_提取链接"), Qt::LeftButton);
-    w->wait_for_file_reading();
     wait_for_rows(*w, 2);
-    QTRY_VERIFY(!hint->isVisible());
+    QTRY_COMPARE(list->empty_text(), QString());
+    QCOMPARE(w->model()->data(w->model()->index(0, 0), Qt::DisplayRole).toString(),
+             u("好资源　Japan　合集"));
     QCOMPARE(w->model()->data(w->model()->index(0, 2), Qt::DisplayRole).toString(), u("ab12"));
     // F5 checks, the button says how to stop, the bar shows how far it is.
     auto* check = find<QPushButton>(*w, "按钮2");
@@ -572,9 +569,9 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(w.get(), Qt::Key_F5);
     QTRY_VERIFY_WITH_TIMEOUT(!w->session()->run()->snapshot().active(), 30000);
-    QTRY_COMPARE(closer.titles.size(), 2);
-    QVERIFY2(closer.texts[1].startsWith(u("检测完成：有效 1，失效 1，未确定 0（用时 ")),
-             qPrintable(closer.texts[1]));
+    QTRY_COMPARE(closer.titles.size(), 1);
+    QVERIFY2(closer.texts[0].startsWith(u("检测完成：有效 1，失效 1，未确定 0（用时 ")),
+             qPrintable(closer.texts[0]));
     QCOMPARE(check->text(), u("开始检测"));
     auto* progress = find<QProgressBar>(*w, "进度条");
     QVERIFY(progress->isVisible());
@@ -905,7 +902,7 @@ class MainWindowTest : public QObject {
         "b https://pan.baidu.com/s/1abc\r\n"
         "q 链接:https://pan.quark.cn/s/q1?pwd=ab12\r\n"
         "l https://wwi.lanzoux.com/iAbc\r\n"
-        "n nothing\r\n"
+        "   \r\n"
         "q2 https://pan.quark.cn/s/q2\r\n");
     w->app().reset_run_state();
     wait_for_rows(*w, 5);
