@@ -67,6 +67,77 @@ TEST(Extract, FormsPeoplePaste) {
   }
 }
 
+// Forum markup, the shapes the services' apps share in, codes written the short ways, and links
+// a forum wrapped: the share, its title without markup and its code.
+TEST(Extract, FormsRealPostsCarry) {
+  const std::string id = "1AbCdEfGhIjKlMnOpQrStUv";  // today's 23 characters
+  const struct {
+    const char* text;
+    std::vector<Share> want;
+  } cases[] = {
+      // BBCode, HTML anchors (entities decoded), Markdown.
+      {"[url=https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv]宫崎骏全集[/url] 提取码：ab12",
+       {{"宫崎骏全集", id, "ab12"}}},
+      {"[b]动画合集[/b] [url]https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv[/url]",
+       {{"动画合集", id, ""}}},
+      {"<p><a href=\"https://pan.baidu.com/share/link?shareid=3&amp;uk=7\" target=\"_blank\">"
+       "<b>纪录片</b></a></p>",
+       {{"纪录片", "/share/link?shareid=3&uk=7", ""}}},
+      {"<a href='https://pan.quark.cn/s/abc123'>https://pan.quark.cn/s/abc123</a> 4K &amp; 蓝光",
+       {{"未命名", "quark:abc123", ""}}},
+      {"-　[宫崎骏全集](https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv) 提取码: ab12",
+       {{"宫崎骏全集", id, "ab12"}}},
+      {"## 电影\r\n* [**第一部**](https://pan.xunlei.com/s/VNab1?pwd=q8rt#)",
+       {{"第一部", "xunlei:VNab1", "q8rt"}}},
+      // Full-width punctuation ends a link.
+      {"电影 下载地址：https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv，提取码：ab12。",
+       {{"电影", id, "ab12"}}},
+      // A link the forum wrapped: its ID joined whole, its code after it on the next line.
+      {"合集 https://pan.baidu.com/s/1AbCdEfGhIjKl\r\nMnOpQrStUv 提取码：ab12",
+       {{"合集", id, "ab12"}}},
+      {"合集 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQ\r\nrStUv?pwd=zz99", {{"合集", id, "zz99"}}},
+      // An old short ID at a line's end is no cut one.
+      {"旧 https://pan.baidu.com/s/1dFJxkFB\r\n说明", {{"旧", "1dFJxkFB", ""}}},
+      // A code before its link on the line; codes without a separator or with a short label.
+      {"提取码：ab12 链接：https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv",
+       {{"未命名", id, "ab12"}}},
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv 提取码ab12", {{"资源", id, "ab12"}}},
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv 码:ab12", {{"资源", id, "ab12"}}},
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv 密码 ab12", {{"资源", id, "ab12"}}},
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv 提取码为：ab12",
+       {{"资源", id, "ab12"}}},
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv pwd: ab12", {{"资源", id, "ab12"}}},
+      // Another word's 码 is no code: 验证码, 激活码.
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv 验证码:ab12 激活码：ZZ99",
+       {{"资源", id, ""}}},
+      // A code right after the ID with "#".
+      {"资源 https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv#ab12", {{"资源", id, "ab12"}}},
+      // The apps' share texts name their share.
+      {"通过百度网盘分享的文件：4K纪录片\r\n链接：https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv"
+       "?pwd=ab12 \r\n提取码：ab12 \r\n--来自百度网盘超级会员V5的分享",
+       {{"4K纪录片", id, "ab12"}}},
+      {"我用夸克网盘分享了「动画 "
+       "合集」，点击链接即可保存。打开「夸克APP」，无需下载在线播放视频。\r\n"
+       "链接：https://pan.quark.cn/s/abc123",
+       {{"动画　合集", "quark:abc123", ""}}},
+      // The new services' codes: 4 to 8 characters, where Baidu's are 4.
+      {"迅雷云盘：https://pan.xunlei.com/s/VNxyz 提取码：abcd12",
+       {{"未命名", "xunlei:VNxyz", "abcd12"}}},
+      {"移动云盘 https://caiyun.139.com/m/i?2qiAg5Fz7UGsK 提取码:ab12",
+       {{"移动云盘", "139:2qiAg5Fz7UGsK", "ab12"}}},
+      {"天翼 "
+       "https://cloud.189.cn/t/NnYJzq7RRz6r%EF%BC%88%E8%AE%BF%E9%97%AE%E7%A0%81%EF%BC%9A8uaa%EF%"
+       "BC%89",
+       {{"天翼", "tianyi:NnYJzq7RRz6r", "8uaa"}}},
+      {"UC https://drive.uc.cn/s/e623b6da278e4?public=1#/list/share 提取码：k9k9",
+       {{"UC", "uc:e623b6da278e4", "k9k9"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(found_utf8(c.text), c.want);
+  }
+}
+
 TEST(Extract, WhatIsNoShareLink) {
   for (const char* text : {
            "pan.baidu.com/s/2abc",                 // IDs start with 1
