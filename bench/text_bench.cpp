@@ -3,6 +3,7 @@
 
 #include "base/text_ops.h"
 #include "bench_texts.h"
+#include "model/row_share.h"
 #include "text/extract.h"
 #include "text/file_input.h"
 #include "text/link_loader.h"
@@ -25,6 +26,23 @@ BENCHMARK(BM_BuildLinkRows)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What a load does with the lines of a list: where each row's share stands in its line, read once.
+void BM_ReadRowShares(benchmark::State& state) {
+  const std::string text = quorvex::bench::typeset_lines(state.range(0));
+  const quorvex::LineStarts lines = quorvex::index_lines(text);
+  std::size_t shares = 0;
+  for (auto _ : state) {
+    const quorvex::RowShareIndex index = quorvex::read_row_shares(text, lines);
+    shares = index.shares();
+    benchmark::DoNotOptimize(shares);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+  state.counters["shares"] = static_cast<double>(shares);
+}
+BENCHMARK(BM_ReadRowShares)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TypesetForumText(benchmark::State& state) {
   const std::string text = quorvex::bench::forum_posts(state.range(0));

@@ -16,10 +16,9 @@ ShareChains chain_shares(const LinkTable& table) {
   };
   std::vector<Share> shares;
   std::string key, other;
-  table.for_each_row([&](int row, const RowView& r) {
+  table.for_each_share([&](int row, const std::optional<RowShare>& share) {
     ++c.total;
     // Rows without a share are decided apart, when the run starts.
-    const std::optional<RowShare>& share = r.share();
     if (!share) {
       c.without_share.push_back(row);
       return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "base/text_ops.h"
 
@@ -73,20 +74,35 @@ LineStarts index_lines(std::string_view text, const std::function<bool()>& cance
   return lines;
 }
 
+namespace {
+
+// Whether `at` is a character's start in a GBK text read from `start`, one: a byte below 0x80
+// ends its character (it is ASCII, or a second byte), so the byte after it starts one; after a
+// run of bytes of 0x80 or above, the characters of the run are counted out.
+bool starts_a_character(std::string_view text, std::size_t start, std::size_t at) {
+  if (at == start || static_cast<unsigned char>(text[at - 1]) < 0x80) return true;
+  std::size_t from = at - 1;
+  while (from > start && static_cast<unsigned char>(text[from - 1]) >= 0x80) --from;
+  while (from < at) from += char_width(static_cast<unsigned char>(text[from]));
+  return from == at;
+}
+
+}  // namespace
+
 std::string_view line_at(std::string_view text, std::size_t start) {
   // The same walk the rows were cut by, from a character start: a CR LF inside a double-byte
-  // character is no line end.
+  // character is no line end. The CRs are found at memchr's pace; only a CR after a byte of 0x80
+  // or above needs the characters before it counted.
   const std::size_t n = text.size();
-  std::size_t i = start;
-  while (i < n) {
-    if (i + 8 <= n && ascii_run8(text.data() + i, static_cast<unsigned char>('\r')) == 8) {
-      i += 8;
-      continue;
-    }
-    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') break;
-    i += char_width(static_cast<unsigned char>(text[i]));
+  for (std::size_t from = start; from < n;) {
+    const void* hit = std::memchr(text.data() + from, '\r', n - from);
+    if (!hit) break;
+    const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (cr + 1 < n && text[cr + 1] == '\n' && starts_a_character(text, start, cr))
+      return text.substr(start, cr - start);
+    from = cr + 1;
   }
-  return text.substr(start, std::min(i, n) - start);
+  return text.substr(std::min(start, n));
 }
 
 }  // namespace quorvex

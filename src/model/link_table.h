@@ -141,6 +141,24 @@ class LinkTable {
     view.text_ = text_;
   }
 
+  // Calls fn(row_index, share) with each row's share (nullopt for a row that holds none), under
+  // one read lock, without cutting any row into cells: the line of a row without a share is
+  // not even read.
+  template <class Fn>
+  void for_each_share(Fn&& fn) const {
+    std::shared_lock lock(mutex_);
+    const std::optional<RowShare> none;
+    const int n = row_count_locked();
+    for (int i = 0; i < n; ++i) {
+      const auto r = static_cast<std::size_t>(i);
+      if (!shares_.has(r)) {
+        fn(i, none);
+        continue;
+      }
+      fn(i, shares_.at(r, line_at(*text_, lines_[r])));
+    }
+  }
+
   // Calls fn(row_index, row) with a RowView of each row, under one read lock.
   template <class Fn>
   void for_each_row(Fn&& fn) const {

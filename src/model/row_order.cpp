@@ -66,9 +66,14 @@ RowOrder build_row_order(const LinkTable& table, int column, bool descending,
   // Read before the rows: a list replaced in between makes the result stale, never wrong.
   result.generation = table.generation();
   if (const std::optional<ShareService> service = filtered_service(filter)) {
-    table.for_each_row([&](int, const RowView& row) {
-      const bool kept = row.share() && row.share()->service == *service;
-      ranks.push_back(kept ? status_rank(row.verdict()) : std::uint8_t{0xFF});
+    std::vector<char> kept;
+    table.for_each_share([&](int, const std::optional<RowShare>& share) {
+      kept.push_back(share && share->service == *service ? 1 : 0);
+    });
+    table.for_each_verdict([&](int row, const RowVerdict& verdict) {
+      const bool shown =
+          static_cast<std::size_t>(row) < kept.size() && kept[static_cast<std::size_t>(row)];
+      ranks.push_back(shown ? status_rank(verdict) : std::uint8_t{0xFF});
     });
   } else {
     table.for_each_verdict([&](int, const RowVerdict& verdict) {

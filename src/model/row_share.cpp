@@ -64,6 +64,9 @@ std::optional<RowShare> read_row_share(std::string_view line) {
   const LinePieces pieces = pieces_of_line(line);
   if (pieces.count == 0) return std::nullopt;
   const std::string_view piece = pieces.piece[pieces.count >= 2 ? 1 : 0];
+  // Every share address has a path: a piece without a "/" names none (most lines of a text that
+  // is no list).
+  if (piece.find('/') == std::string_view::npos) return std::nullopt;
   const PieceLink link = read_piece_link(piece);
   RowShare share;
   share.prefix = link.parts.prefix;

@@ -13,32 +13,87 @@ constexpr std::array kServices = {ShareService::baidu,  ShareService::quark,  Sh
                                   ShareService::lanzou, ShareService::uc,     ShareService::cmcc,
                                   ShareService::xunlei};
 static_assert(kServices.size() == kServiceCount);
+
 constexpr std::array<std::string_view, kServiceCount> kCodes = {
     "baidu", "quark", "aliyun", "115", "123pan", "tianyi", "lanzou", "uc", "139", "xunlei"};
 
-// 123pan's domains: the service gives its links out on all of them, and on names under them
-// (UID.share.123pan.cn).
-constexpr std::array<std::string_view, 25> k123Domains = {
-    "123pan.com", "123pan.cn",  "123panpay.com", "123684.com", "123685.com",
-    "123865.com", "123912.com", "123592.com",    "123652.com", "123278.com",
-    "123254.com", "123957.com", "123295.com",    "123860.com", "123245.com",
-    "123842.com", "123294.com", "123773.com",    "123624.com", "123641.com",
-    "123259.com", "123952.com", "123635.com",    "123242.com", "123795.com"};
-// Lanzou's domains besides lanzou?.com (one letter after "lanzou": its many mirrors).
-constexpr std::array<std::string_view, 19> kLanzouDomains = {
-    "lanzou.com", "lanzn.com",     "lanpw.com",       "lanzv.com",   "lanzb.com",
-    "lanpv.com",  "lanzoo.com",    "lanzov.com",      "lanzo.com",   "lanosso.com",
-    "lanwp.com",  "ulanzou.com",   "ilanzou.com",     "woozooo.com", "dmpdmp.com",
-    "lanrar.com", "bakstotre.com", "webgetstore.com", "t-is.cn"};
+// Every domain a service gives its share links out on, by its last two labels, sorted, and
+// which names under it are the service's: any (123pan's UID.share.123pan.cn, Lanzou's mirrors),
+// the domain itself with or without "www.", or the hosts service_of_host names one by one.
+enum class Names : std::uint8_t { any, bare_or_www, listed };
+struct Domain {
+  std::string_view name;
+  ShareService service;
+  Names names;
+};
+constexpr std::array<Domain, 52> kDomains = {{
+    {"10086.cn", ShareService::cmcc, Names::listed},
+    {"115.com", ShareService::pan115, Names::bare_or_www},
+    {"115cdn.com", ShareService::pan115, Names::bare_or_www},
+    {"123242.com", ShareService::pan123, Names::any},
+    {"123245.com", ShareService::pan123, Names::any},
+    {"123254.com", ShareService::pan123, Names::any},
+    {"123259.com", ShareService::pan123, Names::any},
+    {"123278.com", ShareService::pan123, Names::any},
+    {"123294.com", ShareService::pan123, Names::any},
+    {"123295.com", ShareService::pan123, Names::any},
+    {"123592.com", ShareService::pan123, Names::any},
+    {"123624.com", ShareService::pan123, Names::any},
+    {"123635.com", ShareService::pan123, Names::any},
+    {"123641.com", ShareService::pan123, Names::any},
+    {"123652.com", ShareService::pan123, Names::any},
+    {"123684.com", ShareService::pan123, Names::any},
+    {"123685.com", ShareService::pan123, Names::any},
+    {"123773.com", ShareService::pan123, Names::any},
+    {"123795.com", ShareService::pan123, Names::any},
+    {"123842.com", ShareService::pan123, Names::any},
+    {"123860.com", ShareService::pan123, Names::any},
+    {"123865.com", ShareService::pan123, Names::any},
+    {"123912.com", ShareService::pan123, Names::any},
+    {"123952.com", ShareService::pan123, Names::any},
+    {"123957.com", ShareService::pan123, Names::any},
+    {"123pan.cn", ShareService::pan123, Names::any},
+    {"123pan.com", ShareService::pan123, Names::any},
+    {"123panpay.com", ShareService::pan123, Names::any},
+    {"139.com", ShareService::cmcc, Names::listed},
+    {"189.cn", ShareService::tianyi, Names::listed},
+    {"alipan.com", ShareService::aliyun, Names::bare_or_www},
+    {"aliyundrive.com", ShareService::aliyun, Names::bare_or_www},
+    {"anxia.com", ShareService::pan115, Names::bare_or_www},
+    {"bakstotre.com", ShareService::lanzou, Names::any},
+    {"dmpdmp.com", ShareService::lanzou, Names::any},
+    {"ilanzou.com", ShareService::lanzou, Names::any},
+    {"lanosso.com", ShareService::lanzou, Names::any},
+    {"lanpv.com", ShareService::lanzou, Names::any},
+    {"lanpw.com", ShareService::lanzou, Names::any},
+    {"lanrar.com", ShareService::lanzou, Names::any},
+    {"lanwp.com", ShareService::lanzou, Names::any},
+    {"lanzb.com", ShareService::lanzou, Names::any},
+    {"lanzn.com", ShareService::lanzou, Names::any},
+    {"lanzo.com", ShareService::lanzou, Names::any},
+    {"lanzoo.com", ShareService::lanzou, Names::any},
+    {"lanzou.com", ShareService::lanzou, Names::any},
+    {"lanzov.com", ShareService::lanzou, Names::any},
+    {"lanzv.com", ShareService::lanzou, Names::any},
+    {"quark.cn", ShareService::quark, Names::listed},
+    {"t-is.cn", ShareService::lanzou, Names::any},
+    {"uc.cn", ShareService::uc, Names::listed},
+    {"ulanzou.com", ShareService::lanzou, Names::any},
+}};
+static_assert(std::is_sorted(kDomains.begin(), kDomains.end(),
+                             [](const Domain& a, const Domain& b) { return a.name < b.name; }));
+// Besides these: Lanzou's woozooo.com, webgetstore.com and lanzou?.com for any letter, and
+// Xunlei's pan.xunlei.com, which service_of_host names itself.
 
-bool is_host_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+bool is_alnum_ascii(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool is_id_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool is_host_char(char c) { return is_alnum_ascii(c) || c == '.' || c == '-'; }
+bool is_id_char(char c) { return is_alnum_ascii(c); }
 // What an address may hold once past its host; a blank, a quote, a bracket or a Chinese
 // character ends it.
 bool is_url_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) ||
+  return is_alnum_ascii(c) ||
          std::string_view("-._~:/?#@!$&*+,;=%").find(c) != std::string_view::npos;
 }
 // Punctuation that ends a sentence rather than an address: "见 pan.quark.cn/s/abc." ends at "c".
@@ -48,7 +103,8 @@ bool is_trailing_punctuation(char c) {
 
 std::string lowered(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
@@ -66,13 +122,6 @@ std::string_view bare(std::string_view host) {
   return host.starts_with("www.") ? host.substr(4) : host;
 }
 
-// Whether `host` is `domain` or a name under it.
-bool under(std::string_view host, std::string_view domain) {
-  if (host == domain) return true;
-  return host.size() > domain.size() && host.ends_with(domain) &&
-         host[host.size() - domain.size() - 1] == '.';
-}
-
 // The last two labels of a host: "lanzoux.com" of "wwi.lanzoux.com".
 std::string_view registrable(std::string_view host) {
   const std::size_t last = host.rfind('.');
@@ -81,29 +130,37 @@ std::string_view registrable(std::string_view host) {
   return before == std::string_view::npos ? host : host.substr(before + 1);
 }
 
-bool is_lanzou_host(std::string_view host) {
-  const std::string_view domain = registrable(host);
-  if (domain.size() == 11 && domain.starts_with("lanzou") && domain.ends_with(".com") &&
-      std::isalpha(static_cast<unsigned char>(domain[6])))
-    return true;
-  return std::find(kLanzouDomains.begin(), kLanzouDomains.end(), domain) != kLanzouDomains.end();
-}
-
 }  // namespace
 
 std::optional<ShareService> service_of_host(std::string_view host) {
-  const std::string_view name = bare(host);
-  if (host == "pan.quark.cn") return ShareService::quark;
-  if (host == "drive.uc.cn" || host == "fast.uc.cn") return ShareService::uc;
-  if (name == "alipan.com" || name == "aliyundrive.com") return ShareService::aliyun;
-  if (name == "115.com" || name == "115cdn.com" || name == "anxia.com") return ShareService::pan115;
-  for (const std::string_view domain : k123Domains)
-    if (under(host, domain)) return ShareService::pan123;
-  if (host == "cloud.189.cn" || host == "h5.cloud.189.cn") return ShareService::tianyi;
-  if (is_lanzou_host(host)) return ShareService::lanzou;
-  if (name == "yun.139.com" || name == "caiyun.139.com" || host == "caiyun.feixin.10086.cn")
-    return ShareService::cmcc;
+  const std::string_view domain = registrable(host);
+  // Most hosts met in a text are nobody's share host: one look-up of their domain says so.
+  const auto it = std::lower_bound(kDomains.begin(), kDomains.end(), domain,
+                                   [](const Domain& d, std::string_view n) { return d.name < n; });
+  if (it != kDomains.end() && it->name == domain) {
+    switch (it->names) {
+      case Names::any:
+        return it->service;
+      case Names::bare_or_www:
+        if (bare(host) == domain) return it->service;
+        return std::nullopt;
+      case Names::listed:
+        break;
+    }
+    const std::string_view name = bare(host);
+    if (host == "pan.quark.cn") return ShareService::quark;
+    if (host == "drive.uc.cn" || host == "fast.uc.cn") return ShareService::uc;
+    if (host == "cloud.189.cn" || host == "h5.cloud.189.cn") return ShareService::tianyi;
+    if (name == "yun.139.com" || name == "caiyun.139.com" || host == "caiyun.feixin.10086.cn")
+      return ShareService::cmcc;
+    return std::nullopt;
+  }
   if (host == "pan.xunlei.com") return ShareService::xunlei;
+  if (domain == "woozooo.com" || domain == "webgetstore.com") return ShareService::lanzou;
+  // lanzou?.com: one letter after "lanzou", the service's many mirrors.
+  if (domain.size() == 11 && domain.starts_with("lanzou") && domain.ends_with(".com") &&
+      domain[6] >= 'a' && domain[6] <= 'z')
+    return ShareService::lanzou;
   return std::nullopt;
 }
 
@@ -368,7 +425,7 @@ std::vector<ServiceLink> find_service_links(std::string_view text) {
       boundary = true;
       continue;
     }
-    if (!boundary || !std::isalnum(c)) {
+    if (!boundary || !is_alnum_ascii(static_cast<char>(c))) {
       boundary = !is_host_char(text[at]);
       ++at;
       continue;

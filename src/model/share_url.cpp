@@ -47,16 +47,40 @@ ServiceLink shifted(ServiceLink link, std::size_t shift) {
   return link;
 }
 
+// The first link of another service that starts before `limit`, whole (it may end after it).
+std::vector<ServiceLink> first_service_link_before(std::string_view piece, std::size_t limit) {
+  // A host that starts before the limit: its link, read from there to the piece's end.
+  std::size_t from = 0;
+  while (from < limit) {
+    std::vector<ServiceLink> links = find_service_links(piece.substr(from, limit - from));
+    if (links.empty()) return {};
+    // Read again with the rest of the piece after it, which the cut left out.
+    const std::size_t start = from + links.front().begin;
+    std::vector<ServiceLink> whole = find_service_links(piece.substr(start));
+    if (!whole.empty() && whole.front().begin == 0) {
+      std::vector<ServiceLink> one;
+      one.push_back(shifted(std::move(whole.front()), start));
+      return one;
+    }
+    from = start + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 PieceLink read_piece_link(std::string_view piece) {
   PieceLink out;
   // Every other service's form has a "/" after its host; a piece without one is Baidu's rule.
   if (piece.find('/') != std::string_view::npos) {
-    std::vector<ServiceLink> links = find_service_links(piece);
     // The link that comes first is the piece's: a query naming Baidu's host ("?from=pan.baidu.com")
-    // leaves another service's share that service's, and the other way round.
-    if (!links.empty() && links.front().begin < first_baidu_host(piece)) {
+    // leaves another service's share that service's, and the other way round. So only what stands
+    // before Baidu's host is looked through (a link that starts there may go on past it).
+    const std::size_t baidu = first_baidu_host(piece);
+    std::vector<ServiceLink> links =
+        baidu == std::string_view::npos ? find_service_links(piece)
+                                        : first_service_link_before(piece, baidu);
+    if (!links.empty() && links.front().begin < baidu) {
       out.parts = {"https://",
                    piece.substr(links.front().begin, links.front().end - links.front().begin)};
       out.service = std::move(links.front());

@@ -107,8 +107,8 @@ int Session::remove_rows(const std::vector<int>& rows) {
 std::vector<int> Session::repeat_rows() const {
   std::vector<int> repeats;
   std::unordered_set<std::string> seen;
-  table_->for_each_row([&](int r, const RowView& row) {
-    if (row.share() && !seen.insert(share_key(*row.share())).second) repeats.push_back(r);
+  table_->for_each_share([&](int r, const std::optional<RowShare>& share) {
+    if (share && !seen.insert(share_key(*share)).second) repeats.push_back(r);
   });
   return repeats;
 }
@@ -138,7 +138,9 @@ void Session::run_load(std::uint64_t ticket, std::shared_ptr<const std::string> 
     LineStarts lines = index_lines(*text, superseded);
     RowShareIndex shares = read_row_shares(*text, lines, superseded);
     bool extracted = false;
-    if (mode == LoadMode::shares && !is_list_of_links(*text, lines, shares) && !superseded()) {
+    // Every share link has a "/": a text without one holds none, however it is read.
+    if (mode == LoadMode::shares && text->find('/') != std::string::npos &&
+        !is_list_of_links(*text, lines, shares) && !superseded()) {
       std::size_t found = 0;
       std::string lines_of_shares = extract_share_text(*text, &found);
       if (found > 0) {

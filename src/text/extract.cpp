@@ -96,57 +96,84 @@ std::string_view code_run_at(std::string_view s, std::size_t i) {
   return n >= 4 && n <= 8 ? s.substr(i, n) : std::string_view();
 }
 
-// Whether the text from i to its end is a link label: label words, then a colon, blanks allowed
-// between and after.
-bool link_label_ends_text(std::string_view s, std::size_t i) {
-  // Most characters start no label word at all.
-  const unsigned char c = at(s, i);
-  if (std::none_of(kLinkLabelWords.begin(), kLinkLabelWords.end(),
-                   [c](std::string_view word) { return at(word, 0) == c; }))
-    return false;
-  std::size_t words = 0;
-  for (bool more = true; more;) {
-    more = false;
-    for (const std::string_view word : kLinkLabelWords) {
-      if (starts_with_at(s, i, word)) {
-        i += word.size();
-        while (const std::size_t b = blank_at(s, i)) i += b;
-        ++words;
-        more = true;
-        break;
+// Where a link label that ends the text starts (label words, then a colon, blanks allowed between
+// and after), read from the end; npos when the text ends with none. The start is only a
+// candidate: the caller checks that a character starts there.
+std::size_t link_label_start(std::string_view s) {
+  std::size_t end = s.size();
+  const auto strip_blanks = [&] {
+    for (;;) {
+      if (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t')) {
+        --end;
+      } else if (end >= 2 && s.substr(end - 2, 2) == gbk::kFullWidthBlank) {
+        end -= 2;
+      } else {
+        return;
       }
     }
-  }
-  if (words == 0) return false;
-  if (starts_with_at(s, i, gbk::kFullColon)) {
-    i += gbk::kFullColon.size();
-  } else if (i < s.size() && s[i] == ':') {
-    ++i;
+  };
+  strip_blanks();
+  if (end >= 2 && s.substr(end - 2, 2) == gbk::kFullColon) {
+    end -= 2;
+  } else if (end >= 1 && s[end - 1] == ':') {
+    --end;
   } else {
-    return false;
+    return npos;
   }
-  while (const std::size_t b = blank_at(s, i)) i += b;
-  return i == s.size();
+  // Words may follow each other ("百度网盘链接": 百度网盘 and 链接, not 百度 and 网盘链接): the
+  // earliest start from which the words reach the colon.
+  std::size_t earliest = npos;
+  // Each place is tried once, so that a long run of words ("下载链接下载链接…") costs no more
+  // than its length.
+  std::vector<char> tried(end + 1, 0);
+  const auto reach = [&](const auto& self, std::size_t stop) -> void {
+    if (tried[stop]) return;
+    tried[stop] = 1;
+    std::size_t at_end = stop;
+    while (at_end > 0 && (s[at_end - 1] == ' ' || s[at_end - 1] == '\t')) --at_end;
+    while (at_end >= 2 && s.substr(at_end - 2, 2) == gbk::kFullWidthBlank) at_end -= 2;
+    for (const std::string_view word : kLinkLabelWords) {
+      if (at_end < word.size() || s.substr(at_end - word.size(), word.size()) != word) continue;
+      const std::size_t start = at_end - word.size();
+      if (earliest == npos || start < earliest) earliest = start;
+      self(self, start);
+    }
+  };
+  reach(reach, end);
+  return earliest;
 }
 
 // The title a piece of text gives: without blanks at its ends and without a link label at its
 // end. Empty when nothing is left.
 std::string_view title_part(std::string_view s) {
-  std::size_t i = 0;
-  std::size_t first = npos;
-  std::size_t last_end = 0;
-  while (i < s.size()) {
-    if (const std::size_t b = blank_at(s, i)) {
-      i += b;
-      continue;
+  // The characters up to `stop` (a character start), without blanks at the ends; whether the
+  // scan met `stop`.
+  const auto up_to = [&](std::size_t stop, bool& met) {
+    std::size_t i = 0;
+    std::size_t first = npos;
+    std::size_t last_end = 0;
+    met = false;
+    while (i < s.size()) {
+      if (i == stop) {
+        met = true;
+        break;
+      }
+      if (const std::size_t b = blank_at(s, i)) {
+        i += b;
+        continue;
+      }
+      if (first == npos) first = i;
+      i = std::min(i + char_width(at(s, i)), s.size());
+      last_end = i;
     }
-    const unsigned char c = at(s, i);
-    if (c >= 0x80 && link_label_ends_text(s, i)) break;
-    if (first == npos) first = i;
-    i = std::min(i + char_width(c), s.size());
-    last_end = i;
-  }
-  return first == npos ? std::string_view() : s.substr(first, last_end - first);
+    return first == npos ? std::string_view() : s.substr(first, last_end - first);
+  };
+  bool met = false;
+  const std::size_t label = link_label_start(s);
+  const std::string_view title = up_to(label, met);
+  // A label read from the end whose start is no character's start was none.
+  if (label != npos && !met) return up_to(npos, met);
+  return title;
 }
 
 // Appends the title as one cell: every run of blanks becomes one full-width blank.
@@ -499,20 +526,29 @@ std::string without_markup(std::string_view title) {
 // The title a service's app puts in the text it shares: "通过百度网盘分享的文件：TITLE",
 // "分享文件：TITLE", "我用夸克网盘分享了「TITLE」". The text itself when it is none of them.
 std::string_view app_share_title(std::string_view text) {
-  constexpr std::string_view kSharedFile =
-      "\xB7\xD6\xCF\xED\xB5\xC4\xCE\xC4\xBC\xFE\xA3\xBA";  // 分享的文件：
-  constexpr std::string_view kShareFile = "\xB7\xD6\xCF\xED\xCE\xC4\xBC\xFE\xA3\xBA";  // 分享文件：
-  constexpr std::string_view kSharedQuoted = "\xB7\xD6\xCF\xED\xC1\xCB\xA1\xB8";  // 分享了「
-  constexpr std::string_view kCloseQuote = "\xA1\xB9";                            // 」
-  if (const std::size_t q = find_aligned(text, kSharedQuoted); q != npos) {
-    const std::size_t from = q + kSharedQuoted.size();
-    const std::size_t to = find_aligned(text, kCloseQuote, from);
-    if (to != npos && to > from) return text.substr(from, to - from);
+  constexpr std::string_view kShare = "\xB7\xD6\xCF\xED";                   // 分享
+  constexpr std::string_view kQuoted = "\xC1\xCB\xA1\xB8";                  // 了「
+  constexpr std::string_view kCloseQuote = "\xA1\xB9";                      // 」
+  constexpr std::string_view kOfFile = "\xB5\xC4\xCE\xC4\xBC\xFE\xA3\xBA";  // 的文件：
+  constexpr std::string_view kFile = "\xCE\xC4\xBC\xFE\xA3\xBA";            // 文件：
+  // Most texts hold none of these: a byte search (whatever the alignment) says so at once.
+  const auto holds = [&](std::string_view what) { return text.find(what) != npos; };
+  if (!holds("\xB7\xD6\xCF\xED\xC1\xCB\xA1\xB8") &&
+      !holds("\xB7\xD6\xCF\xED\xB5\xC4\xCE\xC4\xBC\xFE") &&
+      !holds("\xB7\xD6\xCF\xED\xCE\xC4\xBC\xFE"))
+    return text;
+  for (std::size_t at_share = find_aligned(text, kShare); at_share != npos;
+       at_share = find_aligned(text, kShare, at_share + kShare.size())) {
+    const std::size_t after = at_share + kShare.size();
+    if (starts_with_at(text, after, kQuoted)) {
+      const std::size_t from = after + kQuoted.size();
+      const std::size_t to = find_aligned(text, kCloseQuote, from);
+      if (to != npos && to > from) return text.substr(from, to - from);
+    }
+    for (const std::string_view file : {kOfFile, kFile})
+      if (starts_with_at(text, after, file) && after + file.size() < text.size())
+        return text.substr(after + file.size());
   }
-  for (const std::string_view prefix : {kSharedFile, kShareFile})
-    if (const std::size_t f = find_aligned(text, prefix);
-        f != npos && f + prefix.size() < text.size())
-      return text.substr(f + prefix.size());
   return text;
 }
 
