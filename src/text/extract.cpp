@@ -195,7 +195,10 @@ void append_one_cell(std::string& out, std::string_view title) {
 bool is_share_footer(std::string_view line) {
   std::size_t i = 0;
   while (const std::size_t b = blank_at(line, i)) i += b;
-  return starts_with_at(line, i, gbk::kShareFooter) || starts_with_at(line, i, gbk::kCopyHint);
+  if (starts_with_at(line, i, gbk::kShareFooter)) return true;
+  // The apps' words around a share:
+  // "hi，这是我用百度网盘分享的内容~复制这段内容打开「百度网盘」APP".
+  return find_aligned(line, gbk::kCopyHint, i) != npos;
 }
 
 enum class LinkKind {
@@ -834,7 +837,9 @@ class Extractor {
 
   void append_title_above() {
     for (const Above& a : above_) {
-      if (!a.usable || is_share_footer(a.text)) continue;
+      if (!a.usable) continue;
+      // An app's words are no title, unless they name the share ("分享了「TITLE」").
+      if (is_share_footer(a.text) && app_share_title(a.text).size() == a.text.size()) continue;
       if (append_title(a.text)) return;
     }
     titles_.append(gbk::kUnnamed);

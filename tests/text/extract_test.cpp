@@ -120,6 +120,15 @@ TEST(Extract, FormsRealPostsCarry) {
        "合集」，点击链接即可保存。打开「夸克APP」，无需下载在线播放视频。\r\n"
        "链接：https://pan.quark.cn/s/abc123",
        {{"动画　合集", "quark:abc123", ""}}},
+      {"--来自百度网盘超级会员V3的分享\r\nhi，这是我用百度网盘分享的内容~"
+       "复制这段内容打开「百度网盘」APP即可获取"
+       "\r\n链接:https://pan.baidu.com/s/1cxv2Rw5WgXrnE-kfyfkpxA?pwd=k2hk\r\n提取码:k2hk",
+       {{"未命名", "1cxv2Rw5WgXrnE-kfyfkpxA", "k2hk"}}},
+      {"边水往事 链接：https://pan.xunlei.com/s/VO8u-Sdlb7FiYvckCYI_rfe3A1?origin=lilizj# "
+       "提取码：2hbv",
+       {{"边水往事", "xunlei:VO8u-Sdlb7FiYvckCYI_rfe3A1", "2hbv"}}},
+      {"边水往事2024（夸克）链接：https://pan.quark.cn/s/28df90b93605?entry=sjss",
+       {{"边水往事2024（夸克）", "quark:28df90b93605", ""}}},
       // The new services' codes: 4 to 8 characters, where Baidu's are 4.
       {"迅雷云盘：https://pan.xunlei.com/s/VNxyz 提取码：abcd12",
        {{"未命名", "xunlei:VNxyz", "abcd12"}}},
