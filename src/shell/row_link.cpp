@@ -19,22 +19,25 @@ bool is_share_code(std::string_view code) {
 }  // namespace
 
 std::string with_share_code(const std::string& url, std::string_view code) {
+  return with_share_code(url, code, service_of_url(url));
+}
+
+std::string with_share_code(const std::string& url, std::string_view code, ShareService service) {
   // The parameter each service's share page takes its code from; the other services' pages take
   // none, and are opened as they are.
   std::string_view name = "pwd";
-  if (const std::optional<ServiceLink> link = service_link_of_url(url)) {
-    switch (link->service) {
-      case ShareService::quark:
-      case ShareService::uc:
-      case ShareService::pan123:
-      case ShareService::xunlei:
-        break;
-      case ShareService::pan115:
-        name = "password";
-        break;
-      default:
-        return url;
-    }
+  switch (service) {
+    case ShareService::baidu:
+    case ShareService::quark:
+    case ShareService::uc:
+    case ShareService::pan123:
+    case ShareService::xunlei:
+      break;
+    case ShareService::pan115:
+      name = "password";
+      break;
+    default:
+      return url;
   }
   if (!is_share_code(code) || query_parameter(url, name)) return url;
   // The code goes before a fragment, which the service's pages read for themselves.
@@ -66,7 +69,7 @@ void open_row_link(const LinkTable& table, int selected, const RowLinkActions& a
     return;
   }
   // The share opens with its code filled in; the code stays on the clipboard all the same.
-  if (actions.open_url) actions.open_url(with_share_code(url, code));
+  if (actions.open_url) actions.open_url(with_share_code(url, code, row.share()->service));
 }
 
 }  // namespace quorvex

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/link_table.h"
+#include "model/share_services.h"
 
 namespace quorvex {
 
@@ -22,6 +23,8 @@ struct RowLinkActions {
 // (four letters or digits) and the address carries none yet; an Aliyun, Tianyi or Lanzou
 // address, whose pages take no code from their address, as it is.
 std::string with_share_code(const std::string& url, std::string_view code);
+// The same for an address known to be a share of `service`.
+std::string with_share_code(const std::string& url, std::string_view code, ShareService service);
 
 // Acts on row `selected`: the code of column 2 (or, when empty, what follows "码：" in the next
 // row's name) goes to the clipboard, then share_link_prefix plus what follows the last "pan" of

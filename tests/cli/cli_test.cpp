@@ -703,7 +703,10 @@ TEST(Cli, AForumPostOfEveryServiceIsCheckedAtEachServicesOwnHosts) {
       "天翼 https://cloud.189.cn/t/waiting（访问码：ab12）\n"
       "蓝奏 https://wwi.lanzoux.com/needcode 密码:6n7m\n"
       "百度 https://pan.baidu.com/s/1need 提取码：zz99\n"
-      "again pan.quark.cn/s/needcode#/list/share\n";
+      "again pan.quark.cn/s/needcode#/list/share\n"
+      "UC https://drive.uc.cn/s/empty?public=1\n"
+      "移动云盘：https://caiyun.139.com/m/i?public 提取码:ab12\n"
+      "迅雷 https://pan.xunlei.com/s/needcode?pwd=good1#\n";
   test::ShareService baidu;
   const test::ServicesStandIn others;
   std::string connect = baidu.connect_to();
@@ -724,13 +727,17 @@ TEST(Cli, AForumPostOfEveryServiceIsCheckedAtEachServicesOwnHosts) {
           R"("link":"https://cloud.189.cn/t/waiting","code":"ab12","status":"?","verdict":"unknown","reason":"temporary")",
           R"("link":"https://wwi.lanzoux.com/needcode","code":"6n7m","status":"√","verdict":"valid","reason":"need_code")",
           R"("link":"https://pan.baidu.com/s/1need","code":"zz99","status":"√","verdict":"valid")",
+          R"("link":"https://drive.uc.cn/s/empty","code":"","status":"x","verdict":"invalid","reason":"empty_share")",
+          R"("link":"https://yun.139.com/shareweb/#/w/i/public","code":"ab12","status":"√","verdict":"valid","reason":"need_code")",
+          R"("link":"https://pan.xunlei.com/s/needcode","code":"good1","status":"√","verdict":"valid","reason":"need_code")",
       })
     EXPECT_NE(checked.out.find(row), std::string::npos) << row << "\n" << checked.out;
-  for (const char* service : {"quark", "aliyun", "115", "123pan", "tianyi", "lanzou", "baidu"})
+  for (const char* service :
+       {"quark", "aliyun", "115", "123pan", "tianyi", "lanzou", "baidu", "uc", "139", "xunlei"})
     EXPECT_NE(checked.out.find(std::string(R"("service":")") + service + "\"}"), std::string::npos)
         << service;
-  // Seven shares, the second Quark link being the first one's.
-  EXPECT_NE(checked.out.find(R"("total":7)"), std::string::npos) << checked.out;
+  // Ten shares, the second Quark link being the first one's.
+  EXPECT_NE(checked.out.find(R"("total":10)"), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find(R"("name":"阿里云盘　资料")"), std::string::npos) << checked.out;
   // Nothing went anywhere but to the services' own hosts, each share once (Quark's two steps).
   for (const test::RecordedRequest& request : others.requests()) {
@@ -739,10 +746,12 @@ TEST(Cli, AForumPostOfEveryServiceIsCheckedAtEachServicesOwnHosts) {
       if (name == "Host" || name == "host") host = value;
     EXPECT_TRUE(host == "drive-h.quark.cn" || host == "api.aliyundrive.com" ||
                 host == "webapi.115.com" || host == "www.123pan.com" || host == "cloud.189.cn" ||
-                host == "wwi.lanzoux.com")
+                host == "wwi.lanzoux.com" || host == "pc-api.uc.cn" ||
+                host == "share-kd-njs.yun.139.com" || host == "xluser-ssl.xunlei.com" ||
+                host == "api-pan.xunlei.com")
         << host;
   }
-  EXPECT_EQ(others.requests().size(), 6u);
+  EXPECT_EQ(others.requests().size(), 11u);
   // The store knows each share by its service, whichever link names it.
   const Result quark = run({"history", "--store", store, "https://pan.quark.cn/s/needcode?pwd=x"});
   EXPECT_NE(quark.out.find("invalid  wrong_code"), std::string::npos) << quark.out << quark.err;
@@ -755,7 +764,7 @@ TEST(Cli, AForumPostOfEveryServiceIsCheckedAtEachServicesOwnHosts) {
   const Result baidu_only =
       run({"check", "--extract", "--json", "--services", "baidu", "--store", store, "-"}, post);
   EXPECT_EQ(others.requests().size(), before);
-  EXPECT_NE(baidu_only.out.find(R"("unchecked":6)"), std::string::npos) << baidu_only.out;
+  EXPECT_NE(baidu_only.out.find(R"("unchecked":9)"), std::string::npos) << baidu_only.out;
   EXPECT_EQ(run({"check", "--services", "baidu,dropbox", "-"}, post).code, 2);
 }
 
