@@ -77,9 +77,9 @@ PieceLink read_piece_link(std::string_view piece) {
     // leaves another service's share that service's, and the other way round. So only what stands
     // before Baidu's host is looked through (a link that starts there may go on past it).
     const std::size_t baidu = first_baidu_host(piece);
-    std::vector<ServiceLink> links =
-        baidu == std::string_view::npos ? find_service_links(piece)
-                                        : first_service_link_before(piece, baidu);
+    std::vector<ServiceLink> links = baidu == std::string_view::npos
+                                         ? find_service_links(piece)
+                                         : first_service_link_before(piece, baidu);
     if (!links.empty() && links.front().begin < baidu) {
       out.parts = {"https://",
                    piece.substr(links.front().begin, links.front().end - links.front().begin)};

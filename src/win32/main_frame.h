@@ -1,6 +1,6 @@
 // The Win32 window over the presenter: a layered top-level window with the list (a virtual
-// report view), the settings group and the status bar, drawn in the themes' colours. What each control does is the presenter's (app/main_presenter.h); this holds only the
-// window system's side.
+// report view), the settings group and the status bar, drawn in the themes' colours. What each
+// control does is the presenter's (app/main_presenter.h); this holds only the window system's side.
 #pragma once
 
 #include <windows.h>
@@ -161,7 +161,7 @@ class MainFrame : public MainView {
   COLORREF window_colour_, surface_, alternate_, text_colour_, accent_, button_, button_text_,
       selection_, selection_text_;
   HBRUSH window_brush_ = nullptr, surface_brush_ = nullptr;
-  Rect group_rect_;  // where the group's frame is drawn
+  Rect group_rect_;                // where the group's frame is drawn
   bool showing_settings_ = false;  // a setting shown is not reported back
   bool laying_out_columns_ = false;
   std::wstring status_text_;

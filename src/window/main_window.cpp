@@ -296,8 +296,7 @@ void MainWindow::show_list_menu(const QPoint& at) {
 void MainWindow::lay_out() {
   if (!status_row_) return;  // not built yet
   const QSize credit = credit_label_->sizeHint();
-  const MainLayout l =
-      main_layout(width(), height(), credit.width(), credit.height());
+  const MainLayout l = main_layout(width(), height(), credit.width(), credit.height());
   list_->setGeometry(qrect(l.list));
   group_->setGeometry(qrect(l.group));
   for (int i = 0; i < kGroupControlCount; ++i) controls_[i]->setGeometry(qrect(l.controls[i]));
