@@ -526,6 +526,61 @@ std::string without_markup(std::string_view title) {
   return out;
 }
 
+// Whether an anchor's text only says where to click ("点此下载", "下载地址", "click here"): it
+// names no share, so the text before the anchor is the title.
+bool is_generic_anchor(std::string_view text) {
+  static constexpr std::string_view kWords[] = {
+      "\xB5\xE3\xB4\xCB",          // 点此
+      "\xB5\xE3\xBB\xF7",          // 点击
+      "\xB5\xE3\xCE\xD2",          // 点我
+      "\xD5\xE2\xC0\xEF",          // 这里
+      "\xB4\xCB\xB4\xA6",          // 此处
+      "\xCF\xC2\xD4\xD8",          // 下载
+      "\xC1\xB4\xBD\xD3",          // 链接
+      "\xB5\xD8\xD6\xB7",          // 地址
+      "\xCD\xF8\xC5\xCC",          // 网盘
+      "\xD4\xC6\xC5\xCC",          // 云盘
+      "\xB0\xD9\xB6\xC8",          // 百度
+      "\xBF\xE4\xBF\xCB",          // 夸克
+      "\xBD\xF8\xC8\xEB",          // 进入
+      "\xBB\xF1\xC8\xA1",          // 获取
+      "\xC7\xB0\xCD\xF9",          // 前往
+      "\xCC\xF8\xD7\xAA",          // 跳转
+      "\xB4\xF2\xBF\xAA",          // 打开
+      "\xB2\xE9\xBF\xB4",          // 查看
+      "\xB4\xAB\xCB\xCD\xC3\xC5",  // 传送门
+      "\xB4\xC1",                  // 戳
+      "download",
+      "link",
+      "here",
+      "click",
+      "url",
+      "go",
+  };
+  bool any = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t b = blank_at(text, i)) {
+      i += b;
+      continue;
+    }
+    bool word = false;
+    for (const std::string_view w : kWords) {
+      if (text.size() - i >= w.size() && equals_nocase(text.substr(i, w.size()), w)) {
+        i += w.size();
+        word = any = true;
+        break;
+      }
+    }
+    if (word) continue;
+    // Punctuation (ASCII, or GBK's symbols) says nothing either.
+    const unsigned char c = at(text, i);
+    const bool punctuation = c < 0x80 ? !is_ascii_alnum(c) : (c >= 0xA1 && c <= 0xA9);
+    if (!punctuation) return false;
+    i += char_width(c);
+  }
+  return any;
+}
+
 // The title a service's app puts in the text it shares: "通过百度网盘分享的文件：TITLE",
 // "分享文件：TITLE", "我用夸克网盘分享了「TITLE」". The text itself when it is none of them.
 std::string_view app_share_title(std::string_view text) {
@@ -835,14 +890,15 @@ class Extractor {
     return true;
   }
 
-  void append_title_above() {
+  // A title from the lines above; false (nothing appended) when neither gives one.
+  bool append_title_above() {
     for (const Above& a : above_) {
       if (!a.usable) continue;
       // An app's words are no title, unless they name the share ("分享了「TITLE」").
       if (is_share_footer(a.text) && app_share_title(a.text).size() == a.text.size()) continue;
-      if (append_title(a.text)) return;
+      if (append_title(a.text)) return true;
     }
-    titles_.append(gbk::kUnnamed);
+    return false;
   }
 
   // Appends a title made of `text`: without markup, without a link label at its end, as a
@@ -873,11 +929,14 @@ class Extractor {
     if (added) {
       f.address = link.address;
       f.title_at = titles_.size();
-      // The anchor's own text names the share, unless it is only the link again.
-      const bool anchor_named = !anchor_text.empty() &&
-                                find_aligned_nocase(anchor_text, "http") == npos &&
-                                append_title(anchor_text);
-      if (!anchor_named && !append_title(before)) append_title_above();
+      // The anchor's own text names the share, unless it is only the link again or only says
+      // where to click, which still beats no title at all.
+      const bool usable = !anchor_text.empty() && find_aligned_nocase(anchor_text, "http") == npos;
+      const bool generic = usable && is_generic_anchor(without_markup(anchor_text));
+      const bool named = (usable && !generic && append_title(anchor_text)) ||
+                         append_title(before) || append_title_above() ||
+                         (generic && append_title(anchor_text));
+      if (!named) titles_.append(gbk::kUnnamed);
       f.title_size = titles_.size() - f.title_at;
     }
     link.has_code = !link.code.empty();

@@ -80,6 +80,12 @@ TEST(Extract, FormsRealPostsCarry) {
        {{"宫崎骏全集", id, "ab12"}}},
       {"[b]动画合集[/b] [url]https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv[/url]",
        {{"动画合集", id, ""}}},
+      // An anchor that only says where to click names nothing: the text before it does, else a
+      // line above, else the anchor all the same.
+      {"【4K】宫崎骏全集 [url=https://pan.baidu.com/s/1AbCdEfGhIjKlMnOpQrStUv]点此下载[/url]",
+       {{"【4K】宫崎骏全集", id, ""}}},
+      {"<a href=\"https://pan.quark.cn/s/abc123\">Download here</a>",
+       {{"Download　here", "quark:abc123", ""}}},
       {"<p><a href=\"https://pan.baidu.com/share/link?shareid=3&amp;uk=7\" target=\"_blank\">"
        "<b>纪录片</b></a></p>",
        {{"纪录片", "/share/link?shareid=3&uk=7", ""}}},
