@@ -45,7 +45,6 @@ inline constexpr const char* kFromStore = "（来自已存结果）";
 inline constexpr const char* kStoredMark = " · 已存";
 inline constexpr const char* kStartCheck = "开始检测";
 inline constexpr const char* kStopCheck = "停止检测";
-inline constexpr const char* kHintButton = "提取链接";
 // What the empty list says in its middle.
 inline constexpr const char* kEmptyListHint =
     "把含有分享链接的文本拖到这里，或 Ctrl+V 粘贴、Ctrl+O 打开";
