@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/shared_mutex.h"
 #include "model/line_starts.h"
 #include "model/row_share.h"
 #include "model/verdict.h"
@@ -179,7 +180,7 @@ class LinkTable {
   void changed(int row);
   std::uint64_t new_generation();
 
-  mutable std::shared_mutex mutex_;
+  mutable SharedMutex mutex_;
   // The text, its lines, each row's verdict packed in a byte and its done mark in a bit.
   std::shared_ptr<const std::string> text_ = std::make_shared<const std::string>();
   LineStarts lines_;
