@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/platform.h"
 
@@ -144,11 +146,40 @@ StoredVerdict row_of(sqlite3_stmt* stmt, int first, std::string share) {
   return v;
 }
 
-enum class Check { usable, broken, later_version, unreadable };
+enum class Check { usable, broken, later_version, foreign, unreadable };
+
+// The tables (and views) of a file that no version of the store ever made: ours are the
+// verdicts, the pacing, and SQLite's own.
+std::vector<std::string> foreign_tables(sqlite3* db) {
+  std::vector<std::string> names;
+  Statement q(db,
+              "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT IN "
+              "('verdicts', 'pacing') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+  while (q.stmt && sqlite3_step(q.stmt) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0));
+    names.emplace_back(name ? name : "");
+  }
+  return names;
+}
+
+// What another program's database holds, in a few words: its first tables by name.
+std::string foreign_tables_text(const std::vector<std::string>& names) {
+  constexpr std::size_t kNamed = 3;
+  std::string text = names.size() == 1 ? "a table " : "tables ";
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+  return text;
+}
 
 // Whether the file is a store this program can use: an SQLite file whose schema it knows. Only a
 // file SQLite itself calls damaged, or one without the store's table, is broken; a file that
 // cannot be read now (no access, a lock, no room for the WAL's files) is merely unreadable.
+//
+// A database of another program (any table or view that no store ever had) is foreign, whatever
+// its version says: it is the user's, and is never written, moved or made a store.
 Check check_store(sqlite3* db, std::int64_t* version, std::string* error) {
   auto failed = [&] {
     *error = errmsg(db);
@@ -160,8 +191,16 @@ Check check_store(sqlite3* db, std::int64_t* version, std::string* error) {
   const auto tables = query_int(db, "SELECT count(*) FROM sqlite_master");
   if (!tables) return failed();
   *version = *v;
+  const bool has_verdicts =
+      query_int(db, "SELECT count(*) FROM verdicts WHERE rowid = 1").has_value();
+  const std::vector<std::string> foreign = foreign_tables(db);
+  // A later version may have tables this one does not know, beside the verdicts it always has.
+  if (!foreign.empty() && (*v <= kStoreSchemaVersion || !has_verdicts)) {
+    *error = foreign_tables_text(foreign);
+    return Check::foreign;
+  }
   if (*v > kStoreSchemaVersion) return Check::later_version;
-  if (*v >= 1 && !query_int(db, "SELECT count(*) FROM verdicts WHERE rowid = 1")) {
+  if (*v >= 1 && !has_verdicts) {
     *error = "no table of verdicts";
     return Check::broken;
   }
@@ -194,6 +233,11 @@ bool migrate(sqlite3* db, std::string& error) {
     return false;
   }
   return true;
+}
+
+std::string foreign_message(const std::string& path, const std::string& holds) {
+  return path + " is another program's SQLite database (it holds " + holds +
+         "), not a Quorvex store; it is left as it is";
 }
 
 std::string moved_aside_name(const std::string& path) {
@@ -267,6 +311,10 @@ VerdictStore::Opened VerdictStore::open_for_reading(const std::string& path, con
       result.message = path + " was written by a later version of Quorvex; it is left as it is";
       return result;
     }
+    if (check == Check::foreign) {
+      result.message = foreign_message(path, error);
+      return result;
+    }
     if (check == Check::usable || check == Check::broken) {
       result.message = "the store " + path + " holds no verdicts it can read";
       return result;
@@ -326,6 +374,12 @@ VerdictStore::Opened VerdictStore::open(const std::string& path, std::int64_t ma
     result.message = path + " was written by a later version of Quorvex (store version " +
                      std::to_string(version) + ", this one knows " +
                      std::to_string(kStoreSchemaVersion) + "); it is left as it is" + kNotKept;
+    return result;
+  }
+  if (check == Check::foreign) {
+    sqlite3_close(writer);
+    if (made_here) remove_file(path);
+    result.message = foreign_message(path, error) + kNotKept;
     return result;
   }
   if (check == Check::broken) {

@@ -120,7 +120,10 @@ TEST_F(VerdictStoreTest, AStoreOfALaterVersionIsRefusedAndLeftAlone) {
   std::filesystem::create_directories(dir_.path() / "sub");
   sqlite3* db = nullptr;
   sqlite3_open(path().c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE future(x); PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
+  // A later store keeps its verdicts beside whatever it added.
+  sqlite3_exec(db,
+               "CREATE TABLE verdicts(share); CREATE TABLE future(x); PRAGMA user_version = 99;",
+               nullptr, nullptr, nullptr);
   sqlite3_close(db);
   const auto opened = VerdictStore::open(path());
   EXPECT_FALSE(opened.store);
@@ -203,6 +206,48 @@ TEST_F(VerdictStoreTest, WhatIsNotAStoreIsRefusedAndLeftExactlyAsItWas) {
   const auto opened = VerdictStore::open(empty.string());
   ASSERT_TRUE(opened.store) << opened.message;
   EXPECT_EQ(opened.message, "");
+}
+
+TEST_F(VerdictStoreTest, AnotherProgramsDatabaseIsRefusedWhateverItsVersionAndLeftAsItWas) {
+  // A browser's places file (version 0), another tool's file of version 2, and one that looks like
+  // ours but holds a table of somebody else's: none is moved, migrated or switched to WAL.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"places.sqlite",
+       "CREATE TABLE moz_places(id INTEGER PRIMARY KEY, url TEXT);"
+       "CREATE TABLE moz_bookmarks(id); CREATE TABLE moz_origins(id); CREATE TABLE moz_keywords(k);"
+       "INSERT INTO moz_places(url) VALUES ('https://example.org/');"},
+      {"other.db", "CREATE TABLE notes(body TEXT); PRAGMA user_version = 2;"},
+      {"mixed.db",
+       "CREATE TABLE verdicts(share TEXT NOT NULL, at INTEGER NOT NULL, verdict INTEGER NOT NULL,"
+       " reason TEXT NOT NULL, status INTEGER NOT NULL); CREATE TABLE accounts(name);"
+       "PRAGMA user_version = 1;"},
+  };
+  for (const auto& [name, sql] : files) {
+    const auto file = dir_.path() / name;
+    sqlite3* db = nullptr;
+    sqlite3_open(file.string().c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << name;
+    sqlite3_close(db);
+  }
+  const std::string before = listing(dir_.path());
+  for (const auto& [name, sql] : files) {
+    const std::string file = (dir_.path() / name).string();
+    for (const bool to_read : {false, true}) {
+      const auto opened = to_read ? VerdictStore::open_to_read(file) : VerdictStore::open(file);
+      EXPECT_FALSE(opened.store) << name;
+      EXPECT_NE(opened.message.find("another program's SQLite database"), std::string::npos)
+          << opened.message;
+      EXPECT_NE(opened.message.find(file), std::string::npos) << opened.message;
+    }
+  }
+  EXPECT_EQ(listing(dir_.path()), before);
+  const auto places = VerdictStore::open((dir_.path() / "places.sqlite").string());
+  EXPECT_NE(places.message.find("tables moz_bookmarks, moz_keywords, moz_origins and 1 more"),
+            std::string::npos)
+      << places.message;
+  EXPECT_NE(
+      VerdictStore::open((dir_.path() / "mixed.db").string()).message.find("a table accounts"),
+      std::string::npos);
 }
 
 TEST_F(VerdictStoreTest, ReadingOnlyMakesNothingWhereThereIsNoStore) {
