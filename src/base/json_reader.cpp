@@ -1,6 +1,8 @@
 #include "base/json_reader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace quorvex {
 
@@ -30,7 +32,7 @@ void append_utf8(std::string& out, unsigned code) {
 
 class JsonParser {
  public:
-  explicit JsonParser(std::string_view text) : s_(text) {}
+  JsonParser(std::string_view text, std::size_t max_bytes) : s_(text), left_(max_bytes) {}
 
   std::optional<JsonValue> document() {
     JsonValue value;
@@ -42,8 +44,17 @@ class JsonParser {
   }
 
  private:
+  // Counts `bytes` of the tree against what it may cost; false once that is spent.
+  bool spend(std::size_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+
   bool read(JsonValue& value, int depth) {
     if (depth > kMaxDepth || i_ >= s_.size()) return false;
+    // A value, and as much again for the slack of the vector it is kept in.
+    if (!spend(2 * sizeof(JsonValue))) return false;
     switch (s_[i_]) {
       case '{':
         return object(value, depth);
@@ -51,7 +62,7 @@ class JsonParser {
         return array(value, depth);
       case '"':
         value.kind_ = JsonValue::Kind::string;
-        return string(value.text_);
+        return string(value.text_) && spend(value.text_.size());
       case 't':
         value.kind_ = JsonValue::Kind::boolean;
         value.boolean_ = true;
@@ -76,6 +87,7 @@ class JsonParser {
       blanks();
       std::string key;
       if (i_ >= s_.size() || s_[i_] != '"' || !string(key)) return false;
+      if (!spend(2 * sizeof(std::string) + key.size())) return false;
       blanks();
       if (!take(':')) return false;
       blanks();
@@ -84,9 +96,28 @@ class JsonParser {
       value.keys_.push_back(std::move(key));
       value.items_.push_back(std::move(member));
       blanks();
-      if (take('}')) return true;
+      if (take('}')) return distinct_keys(value.keys_);
       if (!take(',')) return false;
     }
+  }
+
+  // Whether no two members of an object share a name. Readers differ on which of two they take
+  // (the first, the last, either), so an answer that has two says nothing for certain.
+  static bool distinct_keys(const std::vector<std::string>& keys) {
+    if (keys.size() < 2) return true;
+    if (keys.size() <= 16) {
+      for (std::size_t i = 1; i < keys.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+          if (keys[i] == keys[j]) return false;
+      return true;
+    }
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (keys[order[i]] == keys[order[i - 1]]) return false;
+    return true;
   }
 
   bool array(JsonValue& value, int depth) {
@@ -214,6 +245,7 @@ class JsonParser {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  std::size_t left_;
 };
 
 const JsonValue* JsonValue::find(std::string_view key) const {
@@ -263,6 +295,14 @@ std::optional<std::string_view> JsonValue::text() const {
   return text_;
 }
 
-std::optional<JsonValue> parse_json(std::string_view text) { return JsonParser(text).document(); }
+std::optional<JsonValue> parse_json(std::string_view text, std::size_t max_bytes) {
+  return JsonParser(text, max_bytes).document();
+}
+
+std::size_t json_tree_bound(std::size_t text_bytes) {
+  // Every value takes at least two bytes of text with its comma ("0,", "[]"), but for the last;
+  // a string's text is never longer in the tree than in the answer.
+  return (text_bytes / 2 + 1) * 2 * (sizeof(JsonValue) + sizeof(std::string)) + text_bytes;
+}
 
 }  // namespace quorvex

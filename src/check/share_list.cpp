@@ -26,6 +26,7 @@ class AnswerReader {
 
   std::optional<ShareListAnswer> read() {
     ShareListAnswer answer;
+    bool seen_errno = false, seen_list = false;
     blanks();
     if (!take('{')) return std::nullopt;
     blanks();
@@ -37,6 +38,12 @@ class AnswerReader {
         blanks();
         if (!take(':')) return std::nullopt;
         blanks();
+        // A key given twice says two things; which one a reader takes is chance.
+        if (key == "errno" || key == "list") {
+          bool& seen = key == "errno" ? seen_errno : seen_list;
+          if (seen) return std::nullopt;
+          seen = true;
+        }
         if (key == "errno") {
           const std::size_t at = i_;
           long long number = 0;

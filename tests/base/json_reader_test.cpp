@@ -11,10 +11,10 @@ namespace {
 TEST(JsonReader, ReadsWhatTheServicesAnswer) {
   const auto answer = parse_json(
       R"( {"code":0,"message":"ok","data":{"stoken":"a\/b","list":[{"fid":"1"},{"fid":"2"}],)"
-      R"("has_pwd":true,"size":-1.5e2,"none":null},"code":1} )");
+      R"("has_pwd":true,"size":-1.5e2,"none":null}} )");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->kind(), JsonValue::Kind::object);
-  EXPECT_EQ(answer->find("code")->integer(), 0);  // the first of a repeated name
+  EXPECT_EQ(answer->find("code")->integer(), 0);
   EXPECT_EQ(answer->at({"data", "stoken"})->text(), "a/b");
   EXPECT_EQ(answer->at({"data", "list"})->items().size(), 2u);
   EXPECT_EQ(answer->at({"data", "list"})->items()[1].find("fid")->integer(), 2);  // "2"
@@ -27,6 +27,42 @@ TEST(JsonReader, ReadsWhatTheServicesAnswer) {
   EXPECT_EQ(answer->find("message")->integer(), std::nullopt);
   EXPECT_EQ(answer->find("message")->boolean(), std::nullopt);
   EXPECT_TRUE(answer->find("message")->items().empty());
+}
+
+TEST(JsonReader, AMemberNamedTwiceMakesTheAnswerUnreadableAtAnyDepthAndSize) {
+  // Readers differ on which of the two they take: the answer says nothing for certain.
+  EXPECT_FALSE(parse_json(R"({"code":41004,"code":0})"));
+  EXPECT_FALSE(parse_json(R"({"data":{"state":false,"x":1,"state":true}})"));
+  EXPECT_FALSE(parse_json(R"([{"a":1},{"b":2,"b":2}])"));
+  // Escapes are decoded before names are compared.
+  EXPECT_FALSE(parse_json(R"({"code":1,"code":0})"));
+  // An object of many members is searched by sorting, not member by member.
+  std::string many = "{";
+  for (int i = 0; i < 5000; ++i)
+    many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  EXPECT_TRUE(parse_json(many + "\"last\":0}"));
+  EXPECT_FALSE(parse_json(many + "\"k4321\":0}"));
+  // The same name in two objects is no repeat.
+  EXPECT_TRUE(parse_json(R"({"a":{"code":1},"b":{"code":1}})"));
+}
+
+TEST(JsonReader, ATreeLargerThanItsBoundIsRefusedAsItIsBuilt) {
+  // Half a megabyte of empty arrays is 175,000 values: a tree of many megabytes.
+  std::string arrays = "[";
+  for (int i = 0; i < 175000; ++i) arrays += "[],";
+  arrays += "[]]";
+  EXPECT_FALSE(parse_json(arrays, std::size_t{1} << 20));
+  ASSERT_TRUE(parse_json(arrays, json_tree_bound(arrays.size())));
+  EXPECT_EQ(parse_json(arrays, json_tree_bound(arrays.size()))->items().size(), 175001u);
+  // Long strings count by their length.
+  const std::string text = "\"" + std::string(300000, 'x') + "\"";
+  EXPECT_FALSE(parse_json(text, 200000));
+  EXPECT_TRUE(parse_json(text, json_tree_bound(text.size())));
+  // The bound holds for every shape of text: values, members and escapes.
+  for (const std::string& sample :
+       {std::string(R"({"a":[1,2,{"b":"\u00e9"}],"c":null})"), std::string("[0,0,0,0,0,0,0]"),
+        std::string(R"({"":{"":{"":[]}}})"), std::string("\"\"")})
+    EXPECT_TRUE(parse_json(sample, json_tree_bound(sample.size()))) << sample;
 }
 
 TEST(JsonReader, DecodesEscapesIntoUtf8) {

@@ -210,6 +210,51 @@ TEST(ServiceModules, Pan123AndTianyiAndLanzou) {
   EXPECT_EQ(judged(page, 503, ""), "unknown/http_503");
 }
 
+TEST(ServiceModules, AnAnswerThatSaysTwoThingsOrTheWrongKindOfThingDecidesNothing) {
+  // A repeated member: whichever a reader takes (the first here, the last in a browser), the
+  // answer is unknown, never a verdict by chance.
+  EXPECT_EQ(judged("pan.quark.cn/s/ab12", 200, R"({"code":41004,"code":0,"data":{}})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("alipan.com/s/Qx5", 404,
+                   R"({"code":"NotFound.ShareLink","share_name":"a","file_count":2,"code":""})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("115.com/s/swz1", 200, R"({"state":false,"error":"链接不存在","state":true})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("123pan.com/s/ab-C1", 200,
+                   R"({"code":5103,"message":"分享页面不存在","code":0,"data":{"HasPwd":false}})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("cloud.189.cn/t/Ab1", 200,
+                   R"({"res_code":"ShareNotFound","res_code":0,"shareId":1,"needAccessCode":0})"),
+            "unknown/no_marker");
+  // Members of the wrong type or out of range.
+  EXPECT_EQ(judged("alipan.com/s/Qx5", 200, R"({"share_name":"a","file_count":-3})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("alipan.com/s/Qx5", 200, R"({"share_name":"a","file_count":2,"has_pwd":"no"})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("115.com/s/swz1", 200, R"({"state":-1,"data":{"list":[]}})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("115.com/s/swz1", 200, R"({"state":"true","data":{"list":[]}})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("115.com/s/swz1", 200, R"({"state":1,"data":{"list":[]}})"), "valid/public");
+  for (const char* id : {"null", "0", "\"\"", "\"x\"", "{}"})
+    EXPECT_EQ(judged("cloud.189.cn/t/Ab1", 200,
+                     std::string(R"({"res_code":0,"needAccessCode":0,"shareId":)") + id + "}"),
+              "unknown/no_marker")
+        << id;
+  EXPECT_EQ(
+      judged("cloud.189.cn/t/Ab1", 200, R"({"res_code":0,"shareId":"77","needAccessCode":1})"),
+      "valid/need_code");
+  EXPECT_EQ(judged("cloud.189.cn/t/Ab1", 200, R"({"res_code":0,"shareId":7,"needAccessCode":"?"})"),
+            "unknown/no_marker");
+  EXPECT_EQ(judged("123pan.com/s/ab-C1", 200, R"({"code":0,"data":{"HasPwd":"false"}})"),
+            "unknown/no_marker");
+  // Half a megabyte of empty arrays is read within its bound, and refused, not held.
+  std::string arrays = R"({"code":0,"data":{"list":[)";
+  for (int i = 0; i < 170000; ++i) arrays += "[],";
+  arrays += "[]]}}";
+  EXPECT_EQ(judged("alipan.com/s/Qx5", 200, arrays), "unknown/no_marker");
+}
+
 TEST(ServiceModules, RequestsStayOnTheServicesOwnHosts) {
   for (const char* text : {"pan.quark.cn/s/a1", "alipan.com/s/a1", "115.com/s/a1", "123pan.cn/s/a1",
                            "cloud.189.cn/t/a1", "x.lanzouw.com/a1", "drive.uc.cn/s/a1",

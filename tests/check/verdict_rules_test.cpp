@@ -265,6 +265,9 @@ TEST(VerdictRules, AnApiAnswerThatSaysNothingLeavesThePagesVerdict) {
           "",
           R"({"a":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]],"errno":-9})",
           "{\"errno\":-9,\"t\":\"\x01\"}",
+          // Said twice, whichever a reader takes: the first, or the last as a browser does.
+          R"({"errno":-7,"errno":0,"list":[{"fs_id":1}]})",
+          R"({"errno":0,"list":[],"list":[{"fs_id":1}]})",
       }) {
     SCOPED_TRACE(body);
     const Judgement j = judge_share_list(list_answer(body));

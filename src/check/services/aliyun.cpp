@@ -29,7 +29,7 @@ class AliyunModule final : public ServiceModule {
   ServiceStep judge(const ServiceLink&, const ServiceRequest&, const ServiceReply& reply,
                     ServiceSession&) const override {
     if (reply.status == 429) return throttled();
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (!answer) return undecided(reply.status);
     const std::string_view code = text_of(answer->find("code"));
     if (code == "ParamFlowException" || code == "TooManyRequests") return throttled();
@@ -40,11 +40,12 @@ class AliyunModule final : public ServiceModule {
     const bool named = !text_of(answer->find("share_name")).empty() ||
                        !text_of(answer->find("share_title")).empty();
     const JsonValue* count = answer->find("file_count");
-    const std::optional<long long> files = count ? count->integer() : std::nullopt;
-    if (code.empty() && named && files) {
-      if (*files == 0) return decided(Verdict::invalid, Reason::empty_share);
-      const JsonValue* has_pwd = answer->find("has_pwd");
-      return valid(has_pwd && has_pwd->boolean().value_or(false));
+    const long long files = count ? count->integer().value_or(-1) : -1;
+    // A count below zero, or a code flag that is neither, is an answer not understood.
+    const std::optional<bool> has_pwd = flag_of(answer->find("has_pwd"));
+    if (code.empty() && named && files >= 0 && has_pwd) {
+      if (files == 0) return decided(Verdict::invalid, Reason::empty_share);
+      return valid(*has_pwd);
     }
     return undecided(reply.status);
   }

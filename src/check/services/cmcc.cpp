@@ -31,7 +31,7 @@ class CmccModule final : public ServiceModule {
   ServiceStep judge(const ServiceLink& link, const ServiceRequest&, const ServiceReply& reply,
                     ServiceSession&) const override {
     if (reply.status == 429) return throttled();
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (!answer || !answer->find("code")) return undecided(reply.status);
     // The code comes as a string of digits; a number reads the same.
     const std::optional<long long> code = answer->find("code")->integer();

@@ -25,11 +25,12 @@ class Pan115Module final : public ServiceModule {
   ServiceStep judge(const ServiceLink& link, const ServiceRequest&, const ServiceReply& reply,
                     ServiceSession&) const override {
     if (reply.status == 429) return throttled();
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (!answer || !answer->find("state")) return undecided(reply.status);
-    const JsonValue& state = *answer->find("state");
-    const bool ok = state.boolean().value_or(state.integer().value_or(0) != 0);
-    if (ok) {
+    // true or 1, false or 0; anything else (-1, "yes") is not understood.
+    const std::optional<bool> ok = flag_of(answer->find("state"));
+    if (!ok) return undecided(reply.status);
+    if (*ok) {
       // An expired share still answers, with its state saying so.
       const JsonValue* share_state = answer->at({"data", "shareinfo", "share_state"});
       if (!share_state) share_state = answer->at({"data", "share_state"});

@@ -22,12 +22,13 @@ class Pan123Module final : public ServiceModule {
     if (reply.status == 429) return throttled();
     // Some checkers take a 403 for a live share, others for a dead one: it tells nothing.
     if (reply.status == 403) return undecided(reply.status);
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (!answer) return undecided(reply.status);
     const JsonValue* code = answer->find("code");
     if (code && code->integer() == 0) {
-      const JsonValue* has_pwd = answer->at({"data", "HasPwd"});
-      return valid(has_pwd && has_pwd->boolean().value_or(false));
+      const std::optional<bool> has_pwd = flag_of(answer->at({"data", "HasPwd"}));
+      if (!has_pwd) return undecided(reply.status);
+      return valid(*has_pwd);
     }
     const std::string_view message = text_of(answer->find("message"));
     if (mentions(message, {"分享页面不存在", "不存在"}))

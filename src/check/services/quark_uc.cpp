@@ -106,7 +106,7 @@ class DriveModule final : public ServiceModule {
   ServiceStep judge(const ServiceLink& link, const ServiceRequest& request,
                     const ServiceReply& reply, ServiceSession&) const override {
     if (reply.status == 429) return throttled();
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (!answer) return undecided(reply.status);
     const std::optional<long long> code =
         answer->find("code") ? answer->find("code")->integer() : std::nullopt;

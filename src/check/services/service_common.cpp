@@ -1,7 +1,11 @@
 #include "check/services/service_common.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+
+#include "net/body_budget.h"
 
 namespace quorvex {
 
@@ -77,6 +81,46 @@ bool mentions(std::string_view text, std::initializer_list<std::string_view> wor
   for (const std::string_view word : words)
     if (text.find(word) != std::string_view::npos) return true;
   return false;
+}
+
+namespace {
+
+// What any answer's tree may take without a lease: far more than the APIs' real answers, of a
+// few kilobytes, ever need.
+constexpr std::size_t kFreeTreeBytes = std::size_t{1} << 20;
+// The most one answer's tree may take at all.
+constexpr std::size_t kMaxTreeBytes = std::size_t{16} << 20;
+// A lease is waited for this long at most (others hold theirs only while they parse).
+constexpr auto kLeaseWait = std::chrono::seconds(20);
+
+}  // namespace
+
+Answer::Answer(std::string_view body) {
+  const std::size_t bound = json_tree_bound(body.size());
+  std::size_t allowed = std::min(bound, kFreeTreeBytes);
+  if (bound > kFreeTreeBytes) {
+    const auto until = std::chrono::steady_clock::now() + kLeaseWait;
+    leased_ = shared_body_budget().take(std::min(bound, kMaxTreeBytes) - kFreeTreeBytes,
+                                        [&] { return std::chrono::steady_clock::now() > until; });
+    if (leased_ == 0) return;  // no memory to be had in time: read as no answer
+    allowed += leased_;
+  }
+  value_ = parse_json(body, allowed);
+}
+
+Answer::~Answer() {
+  value_.reset();
+  shared_body_budget().give_back(leased_);
+}
+
+std::optional<bool> flag_of(const JsonValue* value) {
+  if (!value) return false;
+  if (const auto b = value->boolean()) return *b;
+  if (value->kind() == JsonValue::Kind::number) {
+    const auto n = value->integer();
+    if (n == 0 || n == 1) return *n == 1;
+  }
+  return std::nullopt;
 }
 
 std::string_view text_of(const JsonValue* value) {

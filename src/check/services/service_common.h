@@ -2,6 +2,7 @@
 // and a look into a JSON answer.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,6 +27,26 @@ ServiceStep valid(bool needs_code);
 ServiceRequest api_request(std::string method, std::string url, std::string_view accept,
                            std::string_view site = {});
 
+// A service's JSON answer as a tree, nothing when it is no JSON or too large to read. Reading
+// it counts against the probes' shared body budget beyond a small tree, held until this is gone:
+// answers of millions of empty arrays, read by every probe at once, must not take the memory a
+// few pages would not.
+class Answer {
+ public:
+  explicit Answer(std::string_view body);
+  ~Answer();
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+
+  explicit operator bool() const { return value_.has_value(); }
+  const JsonValue* operator->() const { return &*value_; }
+  const JsonValue& operator*() const { return *value_; }
+
+ private:
+  std::optional<JsonValue> value_;
+  std::size_t leased_ = 0;
+};
+
 // `text` as a JSON string's contents (quotes not included).
 std::string json_escaped(std::string_view text);
 // `text` with every byte but letters, digits and -._~ percent-encoded, for a query value.
@@ -33,6 +54,9 @@ std::string query_escaped(std::string_view text);
 
 // Whether `text` holds any of `words`.
 bool mentions(std::string_view text, std::initializer_list<std::string_view> words);
+// A yes-or-no member: false when it is missing, true or false, 1 or 0; nullopt for any other
+// value, which is an answer this client does not understand.
+std::optional<bool> flag_of(const JsonValue* value);
 // A member's text, "" when it is missing or no string.
 std::string_view text_of(const JsonValue* value);
 

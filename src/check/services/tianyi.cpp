@@ -49,12 +49,16 @@ class TianyiModule final : public ServiceModule {
   ServiceStep judge(const ServiceLink&, const ServiceRequest&, const ServiceReply& reply,
                     ServiceSession&) const override {
     if (reply.status == 429) return throttled();
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (!answer || !answer->find("res_code")) return undecided(reply.status);
     const JsonValue& res_code = *answer->find("res_code");
-    if (res_code.integer() == 0 && answer->find("shareId")) {
-      const JsonValue* need = answer->find("needAccessCode");
-      return valid(need && need->integer() == 1);
+    if (res_code.integer() == 0) {
+      // The share's number names it; null, 0 or a word in its place is no share understood.
+      const JsonValue* id = answer->find("shareId");
+      const std::optional<long long> number = id ? id->integer() : std::nullopt;
+      const std::optional<bool> need = flag_of(answer->find("needAccessCode"));
+      if (!number || *number <= 0 || !need) return undecided(reply.status);
+      return valid(*need);
     }
     const std::string_view state = text_of(&res_code);
     for (const GoneState& gone : kGone)

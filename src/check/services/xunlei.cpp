@@ -109,7 +109,7 @@ class XunleiModule final : public ServiceModule {
   ServiceStep judge(const ServiceLink& link, const ServiceRequest& request,
                     const ServiceReply& reply, ServiceSession& session) const override {
     if (reply.status == 429) return throttled();
-    const std::optional<JsonValue> answer = parse_json(reply.body);
+    const Answer answer(reply.body);
     if (request.method == "POST") {
       // The token's answer: a token, or a page to prove oneself on, which is this client being
       // slowed down.
