@@ -70,8 +70,9 @@ struct CheckRun::State : std::enable_shared_from_this<CheckRun::State> {
   std::unordered_map<int, int> refusals;
   bool stalled = false;
   bool gave_up = false;
-  ServiceFlags gave_up_on{};  // services whose throttling persisted
-  RunSnapshot counts;         // the verdict counts, requests, cool-downs
+  std::chrono::milliseconds gave_up_after{0};  // how long the throttling had lasted then
+  ServiceFlags gave_up_on{};                   // services whose throttling persisted
+  RunSnapshot counts;                          // the verdict counts, requests, cool-downs
   // One pacer per service, so that a service that throttles slows only its own rows.
   std::vector<Pacer> pacers;
   Pacer& pacer(ShareService service = ShareService::baidu) {

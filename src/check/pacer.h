@@ -70,6 +70,10 @@ class Pacer {
   // Pauses since the last ordinary answer: 0 while the service does not throttle the run as a
   // whole (a throttled row is then a matter of that row).
   int cooldowns_in_a_row() const { return cooldowns_in_a_row_; }
+  // When the throttling under way will have lasted give_up_after; nullopt while there is none.
+  std::optional<Clock::time_point> gives_up_at() const;
+  // How long the service has throttled without an ordinary answer, zero while it does not.
+  Clock::duration throttled_for(Clock::time_point now) const;
   // Whether the service has throttled without a single ordinary answer for give_up_after.
   bool throttling_persists(Clock::time_point now) const;
 

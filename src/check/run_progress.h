@@ -47,6 +47,7 @@ struct RunSnapshot {
   // The service throttled without one ordinary answer for the run's bound (give_up_after): the
   // rows it had not decided ended unknown.
   bool gave_up = false;
+  std::chrono::milliseconds gave_up_after{0};  // how long it had throttled when the rows ended
   // A stop was asked for (CheckRun::drain): no probe starts any more; the run ends with the
   // probes under way.
   bool draining = false;

@@ -38,6 +38,7 @@ RunSnapshot CheckRun::State::snapshot_locked() const {
   s.system_cap = system_cap;
   s.stalled = stalled;
   s.gave_up = gave_up;
+  s.gave_up_after = gave_up_after;
   s.draining = draining;
   if (refused_since || stalled) s.refusal = refusal;
   const auto now = clock->now();
@@ -182,6 +183,10 @@ void CheckRun::State::run_scheduler(const std::shared_ptr<WorkerGroup>& probes) 
       for (std::size_t service = 0; service < kServiceCount; ++service)
         if (in_play(service)) soonest = std::min(soonest, pacers[service].next_start(now));
       if (soonest != Clock::time_point::max()) until = std::max(until, soonest);
+      // A pause may last beyond the give-up bound: the bound is kept, not the pause.
+      for (std::size_t service = 0; service < kServiceCount; ++service)
+        if (in_play(service) && !gave_up_on[service])
+          if (const auto at = pacers[service].gives_up_at()) until = std::min(until, *at);
     }
     clock->wait_until(lock, wake, until, [&] { return cancelled.load(); });
   }
@@ -239,6 +244,8 @@ void CheckRun::State::give_up_throttled_rows(ShareService service) {
     std::lock_guard lock(mutex);
     gave_up = true;
     gave_up_on[service_index(service)] = true;
+    gave_up_after = std::max(gave_up_after, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                pacer(service).throttled_for(clock->now())));
     left = rows.drop_waiting(service);
   }
   for (const int row : left) {
@@ -279,29 +286,36 @@ void CheckRun::State::recall_stored() {
       if (!(rows.flags(row) & (kStarted | kQueued | kRepeat | kDecided | kSkipped)))
         untaken.push_back(row);
   }
-  std::vector<int> asked_rows;
-  std::vector<std::string> shares;
+  // Asked for a block at a time, so that a stop asked for meanwhile (Ctrl+C over a million stored
+  // verdicts) is heeded within a block, not after the whole list; the rows not reached keep
+  // their stored verdicts for the next run.
+  constexpr std::size_t kBlock = 16384;
+  const auto stopping = [&] { return cancelled || draining; };
   RowView view;
-  for (const int row : untaken) {
-    table->view_row(row, view);
-    if (!view.share()) continue;
-    asked_rows.push_back(row);
-    shares.push_back(share_key(*view.share()));
-  }
-  if (shares.empty()) return;
-  const std::vector<std::optional<RowVerdict>> known = config.recall(shares);
-  for (std::size_t i = 0; i < asked_rows.size() && i < known.size(); ++i) {
-    if (!known[i] || cancelled) continue;
-    const int row = asked_rows[i];
-    {
-      std::lock_guard lock(mutex);
-      // A check of this row asked for meanwhile wins over the store.
-      if (rows.flags(row) & (kStarted | kQueued | kInFlight | kDecided)) continue;
-      rows.mark_started(row, true);
+  for (std::size_t from = 0; from < untaken.size() && !stopping(); from += kBlock) {
+    std::vector<int> asked_rows;
+    std::vector<std::string> shares;
+    for (std::size_t i = from; i < untaken.size() && i < from + kBlock; ++i) {
+      table->view_row(untaken[i], view);
+      if (!view.share()) continue;
+      asked_rows.push_back(untaken[i]);
+      shares.push_back(share_key(*view.share()));
     }
-    RowVerdict verdict = *known[i];
-    verdict.cached = true;
-    decide(row, verdict, true, false);
+    if (shares.empty()) continue;
+    const std::vector<std::optional<RowVerdict>> known = config.recall(shares);
+    for (std::size_t i = 0; i < asked_rows.size() && i < known.size() && !stopping(); ++i) {
+      if (!known[i]) continue;
+      const int row = asked_rows[i];
+      {
+        std::lock_guard lock(mutex);
+        // A check of this row asked for meanwhile wins over the store.
+        if (rows.flags(row) & (kStarted | kQueued | kInFlight | kDecided)) continue;
+        rows.mark_started(row, true);
+      }
+      RowVerdict verdict = *known[i];
+      verdict.cached = true;
+      decide(row, verdict, true, false);
+    }
   }
   report();
 }

@@ -66,6 +66,19 @@ std::chrono::seconds hours(double h) {
   return std::chrono::seconds(static_cast<long long>(std::llround(h * 3600)));
 }
 
+// A time waited, written as the duration options are: 95s, 31m12s, 2h05m00s.
+std::string waited_text(std::chrono::milliseconds waited) {
+  const long long s = (waited.count() + 500) / 1000;
+  char text[48];
+  if (s < 60)
+    std::snprintf(text, sizeof text, "%llds", s);
+  else if (s < 3600)
+    std::snprintf(text, sizeof text, "%lldm%02llds", s / 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%lldh%02lldm%02llds", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
 std::chrono::milliseconds to_ms(double seconds) {
   return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
 }
@@ -130,7 +143,7 @@ class CheckCommand final : public Command {
     app.add_option("-j,--threads", threads_,
                    tr("links checked at the same time (default: the window's saved thread count, "
                       "else 10)"))
-        ->check(positive_whole_number())
+        ->check(thread_count())
         ->type_name("N");
     output_.declare(app, true);
     app.add_flag("--ordered", ordered_, tr("with json: print the rows in list order, at the end"));
@@ -152,24 +165,24 @@ class CheckCommand final : public Command {
         ->check(whole_number())
         ->type_name("N");
     app.add_option("--timeout", timeout_,
-                   tr("the longest one request may take, redirects included (default: 15 s for "
-                      "each phase)"))
-        ->check(positive_seconds())
+                   tr("the longest one request may take, redirects included, 0.1 to 3600 "
+                      "(default: 15 s for each phase)"))
+        ->check(request_timeout())
         ->type_name("SECONDS");
     app.add_option("--cooldown", cooldown_,
-                   tr("the first pause when the service throttles this client (default 60); a "
-                      "pause that ends into throttling is followed by one twice as long, up to 15 "
-                      "minutes"))
-        ->check(seconds())
+                   tr("the first pause when the service throttles this client, 0 to 900 (default "
+                      "60); a pause that ends into throttling is followed by one twice as long, "
+                      "up to 15 minutes"))
+        ->check(pause_seconds())
         ->type_name("SECONDS");
     app.add_option("--rate", rate_,
-                   tr("requests a second at most (default: what the service is found to allow, "
-                      "50 at the most)"))
+                   tr("requests a second at most, 0.2 to 50 (default: what the service is found "
+                      "to allow, 50 at the most)"))
         ->check(request_rate())
         ->type_name("N");
     app.add_option("--give-up-after", give_up_after_,
                    tr("how long the service may throttle every request before the rows left end "
-                      "unknown (default 30m)"))
+                      "unknown, 1s to 168h (default 30m)"))
         ->check(duration())
         ->type_name("DURATION");
     app.add_option("--services", services_,
@@ -190,17 +203,19 @@ class CheckCommand final : public Command {
     declare_store(app, store_path_);
     app.add_flag("--fresh", fresh_, tr("fetch every share, whatever the store knows"));
     app.add_option("--reuse-valid", reuse_valid_,
-                   tr("hours a stored valid verdict stands in for a fetch (default 24; 0: never)"))
-        ->check(seconds())
+                   tr("hours a stored valid verdict stands in for a fetch, 0 to 87600 (default 24; "
+                      "0: never)"))
+        ->check(reuse_hours())
         ->type_name("HOURS");
     app.add_option("--reuse-invalid", reuse_invalid_,
-                   tr("hours a stored invalid verdict stands in for a fetch (default 168; 0: "
-                      "never)"))
-        ->check(seconds())
+                   tr("hours a stored invalid verdict stands in for a fetch, 0 to 87600 (default "
+                      "168; 0: never)"))
+        ->check(reuse_hours())
         ->type_name("HOURS");
     app.add_option("--reuse-unknown", reuse_unknown_,
-                   tr("hours a stored unknown verdict stands in for a fetch (default 0: never)"))
-        ->check(seconds())
+                   tr("hours a stored unknown verdict stands in for a fetch, 0 to 87600 (default "
+                      "0: never)"))
+        ->check(reuse_hours())
         ->type_name("HOURS");
     app.add_flag("--insecure", insecure_,
                  tr("do not check the service's certificate (behind an intercepting proxy)"));
@@ -421,7 +436,7 @@ class CheckCommand final : public Command {
       std::fprintf(io.err,
                    tr("quorvex-cli check: the share service throttled every request for %s; the "
                       "rows it had not answered are unknown\n"),
-                   give_up_after_ ? give_up_after_->c_str() : "30m");
+                   waited_text(run.gave_up_after).c_str());
     if (run.unknown > 0) return kExitSomeUnknown;
     if (run.invalid > 0) return kExitSomeInvalid;
     // Rows that hold no share link are no invalid shares; a text that holds none at all is no

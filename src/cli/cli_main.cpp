@@ -27,6 +27,8 @@ int usage_error(const Io& io, const std::string& command, const std::string& mes
 std::optional<Language> language_asked(const std::vector<std::string>& args) {
   std::optional<Language> asked;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    // After "--" every word is a file's name, whatever it looks like.
+    if (args[i] == "--") break;
     if (args[i] == "--lang" && i + 1 < args.size()) {
       if (const auto named = language_named(args[i + 1])) asked = named;
     } else if (args[i].starts_with("--lang=")) {
@@ -130,6 +132,12 @@ int run(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std
   if (args.size() == 1 && args[0] == "help") {
     std::fputs(app.help().c_str(), out);
     return kExitOk;
+  }
+  // "--lang=" with nothing after it would have the parser take the next word, a file's name, for
+  // the language.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--lang=") return usage_error(io, "", format_text(tr("%s needs a value"), "--lang"));
   }
   // A mistyped command is answered with the one meant, before CLI11 calls it a missing one.
   std::vector<std::string> names;

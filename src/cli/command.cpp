@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "base/platform.h"
+#include "check/check_run.h"
 #include "cli/translate.h"
 #include "shell/shared_texts.h"
 #include "store/verdict_store.h"
@@ -252,16 +254,18 @@ std::shared_ptr<VerdictStore> open_store(const std::string& path, const Io& io, 
 
 namespace {
 
-// A validator that takes the whole value as a number of type T, at least `least`.
-// `refusal` says what it needs, with %s for the value given.
+// A validator that takes the whole value as a number of type T from `least` to `most`.
+// `refusal` says what it needs, with %s for the value given. Infinities and NaN are no numbers
+// here: a bound of "inf" seconds would turn into an overflow, or into no bound at all.
 template <class T>
-CLI::Validator number_from(T least, const char* refusal, std::string name) {
+CLI::Validator number_in(T least, T most, const char* refusal, std::string name) {
   return CLI::Validator(
-      [least, refusal](std::string& value) -> std::string {
+      [least, most, refusal](std::string& value) -> std::string {
         T number{};
         const char* end = value.data() + value.size();
         const auto [rest, error] = std::from_chars(value.data(), end, number);
-        if (error != std::errc() || rest != end || value.empty() || !(number >= least))
+        if (error != std::errc() || rest != end || value.empty() ||
+            !(number >= least && number <= most))
           return format_text(tr(refusal), value.c_str());
         return {};
       },
@@ -270,40 +274,40 @@ CLI::Validator number_from(T least, const char* refusal, std::string name) {
 
 }  // namespace
 
-CLI::Validator positive_whole_number() {
-  return number_from<int>(1, N_("needs a whole number above 0, not '%s'"), "N");
-}
-
 CLI::Validator whole_number() {
-  return number_from<int>(0, N_("needs a whole number from 0, not '%s'"), "N");
+  return number_in<int>(0, std::numeric_limits<int>::max(),
+                        N_("needs a whole number from 0, not '%s'"), "N");
 }
 
-CLI::Validator positive_seconds() {
-  return number_from<double>(0.001, N_("needs a number of seconds above 0, not '%s'"), "SECONDS");
+CLI::Validator thread_count() {
+  static_assert(kMaxProbesAtOnce == 512, "the refusal below names the cap");
+  return number_in<int>(1, kMaxProbesAtOnce, N_("needs a whole number from 1 to 512, not '%s'"),
+                        "N");
 }
 
-CLI::Validator seconds() {
-  return number_from<double>(0, N_("needs a number of seconds from 0, not '%s'"), "SECONDS");
+CLI::Validator request_timeout() {
+  return number_in<double>(0.1, 3600, N_("needs a number of seconds from 0.1 to 3600, not '%s'"),
+                           "SECONDS");
+}
+
+CLI::Validator pause_seconds() {
+  return number_in<double>(0, 900, N_("needs a number of seconds from 0 to 900, not '%s'"),
+                           "SECONDS");
+}
+
+CLI::Validator reuse_hours() {
+  return number_in<double>(0, 87600, N_("needs a number of hours from 0 to 87600, not '%s'"),
+                           "HOURS");
 }
 
 CLI::Validator request_rate() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string {
-        double rate = 0;
-        const char* end = value.data() + value.size();
-        const auto [rest, error] = std::from_chars(value.data(), end, rate);
-        if (error != std::errc() || rest != end || value.empty() || !(rate > 0 && rate <= 50))
-          return format_text(tr("needs a number of requests a second above 0 and at most 50, "
-                                "not '%s'"),
-                             value.c_str());
-        return {};
-      },
-      "N");
+  return number_in<double>(0.2, 50,
+                           N_("needs a number of requests a second from 0.2 to 50, not '%s'"), "N");
 }
 
 std::optional<std::chrono::seconds> parse_duration(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  long long scale = 1;
+  double scale = 1;
   switch (text.back()) {
     case 'h':
       scale = 3600;
@@ -322,16 +326,18 @@ std::optional<std::chrono::seconds> parse_duration(std::string_view text) {
   double number = 0;
   const char* end = text.data() + text.size();
   const auto [rest, error] = std::from_chars(text.data(), end, number);
-  if (text.empty() || error != std::errc() || rest != end || !(number > 0) || number > 1e7)
-    return std::nullopt;
-  return std::chrono::seconds(std::llround(number * static_cast<double>(scale)));
+  if (text.empty() || error != std::errc() || rest != end) return std::nullopt;
+  // From a second to a week: a shorter bound would give up before a single pause had ended.
+  const double seconds = number * scale;
+  if (!(seconds >= 1 && seconds <= 7 * 24 * 3600)) return std::nullopt;
+  return std::chrono::seconds(std::llround(seconds));
 }
 
 CLI::Validator duration() {
   return CLI::Validator(
       [](std::string& value) -> std::string {
         if (parse_duration(value)) return {};
-        return format_text(tr("needs a time above 0 such as 90s, 30m or 2h, not '%s'"),
+        return format_text(tr("needs a time from 1s to 168h such as 90s, 30m or 2h, not '%s'"),
                            value.c_str());
       },
       "DURATION");

@@ -152,15 +152,19 @@ enum class StoreUse { read_write, read_only };
 std::shared_ptr<VerdictStore> open_store(const std::string& path, const Io& io, const char* who,
                                          StoreUse use = StoreUse::read_write);
 
-// Validators with messages people can read: whole numbers above 0 or from 0, and seconds (a
-// number, fractions allowed) above 0 or from 0.
-CLI::Validator positive_whole_number();
+// Validators with messages people can read, each naming its range: a whole number from 0;
+// threads from 1 to the run's cap of 512; a request's time limit from 0.1 to 3600 seconds; a
+// first pause from 0 to 900 seconds (pauses double up to 15 minutes); hours a stored verdict
+// stands for, 0 to 87600 (ten years); requests a second from 0.2 (the slowest pace the pacer
+// keeps) to 50 (the fastest there is). Fractions are allowed but in whole numbers; infinities
+// and NaN never are.
 CLI::Validator whole_number();
-CLI::Validator positive_seconds();
-CLI::Validator seconds();
-// Requests a second: above 0 and at most 50, the fastest pace there is.
+CLI::Validator thread_count();
+CLI::Validator request_timeout();
+CLI::Validator pause_seconds();
+CLI::Validator reuse_hours();
 CLI::Validator request_rate();
-// A time such as 90s, 30m or 2h (a bare number is seconds); nullopt when it is not one above 0.
+// A time such as 90s, 30m or 2h (a bare number is seconds) from 1s to 168h; nullopt otherwise.
 std::optional<std::chrono::seconds> parse_duration(std::string_view text);
 CLI::Validator duration();
 

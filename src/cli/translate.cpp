@@ -39,6 +39,8 @@ constexpr const char* kPatterns[] = {
     N_("it is opened for reading only"),
     N_("the store %s is a folder, not a store file"),
     N_("the store %s is not a regular file"),
+    N_("%s is another program's SQLite database (it holds %s), not a Quorvex store; it is left as "
+       "it is"),
     N_("%s was written by a later version of Quorvex (store version %s, this one knows %s); it "
        "is left as it is"),
     N_("the store %s cannot be read and cannot be moved aside: %s"),

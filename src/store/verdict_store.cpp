@@ -38,6 +38,23 @@ constexpr int kBusyRetries = 3;
 
 std::string errmsg(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
+// Why a write failed: SQLite says "disk I/O error" for a WAL file that could not grow, where the
+// system knows the disk is full.
+std::string write_error(sqlite3* db) {
+  if (db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    const int system = sqlite3_system_errno(db);
+#ifdef _WIN32
+    constexpr int kDiskFull = 112, kHandleDiskFull = 39;  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
+    const bool full = system == kDiskFull || system == kHandleDiskFull;
+#else
+    const bool full = system == ENOSPC || system == EDQUOT;
+#endif
+    if ((code == SQLITE_IOERR || code == SQLITE_FULL) && full) return std::strerror(ENOSPC);
+  }
+  return errmsg(db);
+}
+
 bool exec(sqlite3* db, const char* sql, std::string* error = nullptr) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
@@ -520,7 +537,7 @@ void VerdictStore::write_loop() {
         const int rc = sqlite3_step(insert.stmt);
         sqlite3_reset(insert.stmt);
         if (rc != SQLITE_DONE) {
-          error = errmsg(writer_);
+          error = write_error(writer_);
           ok = false;
           break;
         }
@@ -535,11 +552,14 @@ void VerdictStore::write_loop() {
         const int rc = sqlite3_step(keep_pace.stmt);
         sqlite3_reset(keep_pace.stmt);
         if (rc != SQLITE_DONE) {
-          error = errmsg(writer_);
+          error = write_error(writer_);
           ok = false;
         }
       }
-      if (ok && !exec(writer_, "COMMIT", &error)) ok = false;
+      if (ok && !exec(writer_, "COMMIT", &error)) {
+        error = write_error(writer_);
+        ok = false;
+      }
       if (!ok) exec(writer_, "ROLLBACK");
       if (!ok && sqlite3_errcode(writer_) != SQLITE_BUSY) break;
     }

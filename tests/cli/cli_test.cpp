@@ -328,8 +328,17 @@ TEST(Cli, TheLanguageIsTheLocalesUnlessChosen) {
   const Result extra = run({"--lang=zh", "typeset", "a", "b"});
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("多余的参数：b"), std::string::npos) << extra.err;
-  EXPECT_NE(run({"check", "--threads", "0", "--lang", "zh", "-"}).err.find("需要一个大于 0 的整数"),
-            std::string::npos);
+  EXPECT_NE(
+      run({"check", "--threads", "0", "--lang", "zh", "-"}).err.find("需要一个 1 到 512 的整数"),
+      std::string::npos);
+  // After "--" a word is a file's name, never the language; "--lang=" names none.
+  const Result after_dashes = run({"rows", "--lang", "en", "--", "--lang=zh"});
+  EXPECT_EQ(after_dashes.code, 1);
+  EXPECT_NE(after_dashes.err.find("cannot read"), std::string::npos) << after_dashes.err;
+  const Result empty_lang = run({"rows", "--lang=", "list.txt"});
+  EXPECT_EQ(empty_lang.code, 2);
+  EXPECT_NE(empty_lang.err.find("--lang needs a value"), std::string::npos) << empty_lang.err;
+  EXPECT_EQ(empty_lang.err.find("list.txt"), std::string::npos) << empty_lang.err;
   EXPECT_EQ(run({"rows", "--lang", "fr", "-"}, "a\n").code, 2);
 
   // A Chinese locale chooses Chinese; --lang en overrides it. Scripts read the same JSON and the
@@ -852,6 +861,44 @@ TEST(Cli, CheckOptionsAreTyped) {
     EXPECT_EQ(r.code, 2) << args[1] << " " << args.back();
     EXPECT_NE(r.err.find("Try 'quorvex-cli check --help'"), std::string::npos) << r.err;
   }
+  // Every duration and rate has a range, and a value outside it is refused with the range named:
+  // never taken as no bound at all, as zero, or raised without a word.
+  const struct {
+    const char* flag;
+    const char* value;
+    const char* range;
+  } out_of_range[] = {
+      {"--threads", "10000", "from 1 to 512"},
+      {"--timeout", "1e10", "from 0.1 to 3600"},
+      {"--timeout", "inf", "from 0.1 to 3600"},
+      {"--timeout", "nan", "from 0.1 to 3600"},
+      {"--timeout", "0.01", "from 0.1 to 3600"},
+      {"--cooldown", "inf", "from 0 to 900"},
+      {"--cooldown", "1e10", "from 0 to 900"},
+      {"--reuse-valid", "inf", "from 0 to 87600"},
+      {"--reuse-invalid", "1e300", "from 0 to 87600"},
+      {"--reuse-unknown", "-0.5", "from 0 to 87600"},
+      {"--give-up-after", "0.4s", "from 1s to 168h"},
+      {"--give-up-after", "1e-300s", "from 1s to 168h"},
+      {"--give-up-after", "169h", "from 1s to 168h"},
+      {"--give-up-after", "infs", "from 1s to 168h"},
+      {"--rate", "0.1", "from 0.2 to 50"},
+      {"--rate", "inf", "from 0.2 to 50"},
+  };
+  for (const auto& c : out_of_range) {
+    const Result r = run({"check", c.flag, c.value, "-"}, "");
+    EXPECT_EQ(r.code, 2) << c.flag << " " << c.value;
+    EXPECT_NE(r.err.find(c.range), std::string::npos) << r.err;
+  }
+  for (const auto& [flag, value] :
+       std::vector<std::pair<const char*, const char*>>{{"--threads", "512"},
+                                                        {"--timeout", "3600"},
+                                                        {"--cooldown", "0"},
+                                                        {"--reuse-valid", "87600"},
+                                                        {"--give-up-after", "168h"},
+                                                        {"--give-up-after", "1s"},
+                                                        {"--rate", "0.2"}})
+    EXPECT_NE(run({"check", flag, value, "-"}, "").code, 2) << flag << " " << value;
   const Result help = run({"check", "--help"});
   for (const char* flag : {"--retries", "--timeout", "--cooldown", "--ca-file", "--insecure",
                            "--rate", "--give-up-after"})
