@@ -38,7 +38,7 @@ _quorvex_cli() {
     case "$command" in
         typeset|extract) flags="$flags --gbk" ;;
         rows) flags="$flags --typeset --extract --as-is -f --format --json --color --gbk" ;;
-        check) flags="$flags --typeset --extract --as-is -j --threads -f --format --json --color --ordered -q --quiet --export --retries --timeout --cooldown --rate --give-up-after --services --ca-file --insecure --store --fresh --reuse-valid --reuse-invalid --reuse-unknown" ;;
+        check) flags="$flags --typeset --extract --as-is -j --threads -f --format --json --color --ordered -q --quiet --verbose --export --retries --timeout --cooldown --rate --give-up-after --services --ca-file --insecure --store --fresh --reuse-valid --reuse-invalid --reuse-unknown" ;;
         history) flags="--help --lang -f --format --store" ;;
     esac
     if [[ "$cur" == -* ]]; then

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace quorvex {
@@ -18,8 +19,13 @@ namespace quorvex {
 struct LearnedPace {
   double ceiling = 0;  // requests a second at which the service throttled (0: it never did)
   double held = 0;     // requests a second that held without throttling
-  std::int64_t learned_at = 0;  // seconds since 1970
+  // Seconds since 1970 when it was learned; 0 from a run's learned(): learned by that run, now.
+  std::int64_t learned_at = 0;
 };
+
+// Why what an earlier run learned, `age` seconds ago, cannot be believed (a rate no service has,
+// a ceiling one throttled request makes, a time to come); nullopt when it can.
+std::optional<std::string> implausible_pace(const LearnedPace& pace, std::int64_t age);
 
 struct PacerSettings {
   std::chrono::milliseconds min_interval{20};  // the fastest pace, and the scheduler's pass
@@ -103,7 +109,8 @@ class Pacer {
   Clock::time_point base_from_{};
   double ceiling_ = 0;
   Clock::time_point ceiling_at_{};
-  double held_ = 0;  // the highest rate that has held without throttling
+  bool ceiling_measured_ = false;  // by this run, not taken over from an earlier one
+  double held_ = 0;                // the highest rate that has held without throttling
   Clock::time_point next_allowed_{};
   Clock::time_point last_take_{};
   Clock::time_point cooldown_until_{};

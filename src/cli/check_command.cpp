@@ -83,6 +83,25 @@ std::chrono::milliseconds to_ms(double seconds) {
   return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
 }
 
+// What the store knows of each service's pace, and what of it a run will not believe.
+void tell_stored_paces(VerdictStore& store, std::FILE* err) {
+  for (const StoredPaceNote& note : stored_paces(store, seconds_now())) {
+    const std::string when = local_time_text(note.pace.learned_at);
+    const std::string service(service_code(note.service));
+    if (note.implausible)
+      std::fprintf(err,
+                   tr("quorvex-cli check: the pace stored for %s (ceiling %g, held %g requests a "
+                      "second, learned %s) is ignored: %s\n"),
+                   service.c_str(), note.pace.ceiling, note.pace.held, when.c_str(),
+                   translated_message(*note.implausible).c_str());
+    else
+      std::fprintf(err,
+                   tr("quorvex-cli check: the pace stored for %s: ceiling %g, held %g requests a "
+                      "second, learned %s\n"),
+                   service.c_str(), note.pace.ceiling, note.pace.held, when.c_str());
+  }
+}
+
 class CheckCommand final : public Command {
  public:
   const char* name() const override { return "check"; }
@@ -148,6 +167,8 @@ class CheckCommand final : public Command {
     output_.declare(app, true);
     app.add_flag("--ordered", ordered_, tr("with json: print the rows in list order, at the end"));
     app.add_flag("-q,--quiet", quiet_, tr("no progress and no summary lines on standard error"));
+    app.add_flag("--verbose", verbose_,
+                 tr("also say on standard error what the store knows of each service's pace"));
     app.add_option("--export", export_dir_,
                    tr("also write the export file of valid links into DIR"))
         ->check(CLI::Validator(
@@ -251,6 +272,7 @@ class CheckCommand final : public Command {
 
     // Without a usable store the run goes on; opening it has said why.
     const std::shared_ptr<VerdictStore> store = open_store(store_path_, io, "check");
+    if (verbose_ && store) tell_stored_paces(*store, io.err);
     VerdictLifetimes lifetimes;
     if (reuse_valid_) lifetimes.valid = hours(*reuse_valid_);
     if (reuse_invalid_) lifetimes.invalid = hours(*reuse_invalid_);
@@ -536,6 +558,7 @@ class CheckCommand final : public Command {
   std::optional<int> retries_;
   std::optional<double> timeout_;
   std::optional<double> cooldown_;
+  bool verbose_ = false;
   std::optional<double> rate_;
   std::optional<std::string> give_up_after_;
   std::optional<std::string> services_;

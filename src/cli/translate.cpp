@@ -39,6 +39,10 @@ constexpr const char* kPatterns[] = {
     N_("it is opened for reading only"),
     N_("the store %s is a folder, not a store file"),
     N_("the store %s is not a regular file"),
+    N_("a rate that is no number"),
+    N_("a ceiling outside 2 to 1000 requests a second"),
+    N_("a held rate outside 0 to 1000 requests a second"),
+    N_("a time still to come"),
     N_("%s is another program's SQLite database (it holds %s), not a Quorvex store; it is left as "
        "it is"),
     N_("%s was written by a later version of Quorvex (store version %s, this one knows %s); it "

@@ -51,13 +51,29 @@ void attach_store(CheckRunConfig& config, std::shared_ptr<VerdictStore> store,
   };
   config.remember_pace = [store, now](ShareService service, const LearnedPace& learned) {
     if (learned.held <= 0 && learned.ceiling <= 0) return;
-    store->record_pace(paced_service(service), {learned.ceiling, learned.held, now()});
+    // Dated when it was learned: a ceiling an earlier run found keeps that run's date.
+    store->record_pace(
+        paced_service(service),
+        {learned.ceiling, learned.held, learned.learned_at > 0 ? learned.learned_at : now()});
   };
   config.remember = [store, now](const std::string& share, RowVerdict verdict, int status,
                                  VerdictSource source) {
     if (share.empty() || verdict.verdict == Verdict::none) return;
     store->record({share, verdict.verdict, verdict.reason, now(), status, source});
   };
+}
+
+std::vector<StoredPaceNote> stored_paces(VerdictStore& store, std::int64_t now) {
+  std::vector<StoredPaceNote> notes;
+  for (const ShareService service : all_services()) {
+    const auto pace = store.pace(paced_service(service));
+    if (!pace) continue;
+    StoredPaceNote note{service, LearnedPace{pace->ceiling, pace->held, pace->at}, now - pace->at,
+                        std::nullopt};
+    note.implausible = implausible_pace(note.pace, note.age);
+    notes.push_back(std::move(note));
+  }
+  return notes;
 }
 
 std::string local_time_text(std::int64_t seconds) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace quorvex {
 namespace {
 
@@ -145,6 +148,44 @@ TEST(Pacer, ARememberedRateIsWhereTheNextRunStartsAndItFades) {
   const LearnedPace learned = fresh.learned(t0 + 1min);
   EXPECT_DOUBLE_EQ(learned.ceiling, 11.0);
   EXPECT_LE(learned.held, 9.5);
+}
+
+TEST(Pacer, ALearnedCeilingAgesFromWhenItWasLearnedAndAnImplausibleOneIsIgnored) {
+  PacerSettings settings;
+  settings.learned = LearnedPace{3, 2.5, 1700000000};
+  settings.learned_age = 20 * 3600;
+  // A run that met no throttling of its own hands the ceiling back with the date it came with, so
+  // a day after it was learned it is gone, however many runs there were in between.
+  Pacer quiet(settings);
+  ASSERT_TRUE(quiet.try_take(t0));
+  quiet.on_answer(t0 + 1s);
+  const LearnedPace kept = quiet.learned(t0 + 2s);
+  EXPECT_DOUBLE_EQ(kept.ceiling, 3.0);
+  EXPECT_EQ(kept.learned_at, 1700000000);
+  // One that met its own dates it now (0).
+  Pacer throttled(settings);
+  ASSERT_TRUE(throttled.try_take(t0));
+  throttle(throttled, t0, t0);
+  EXPECT_GT(throttled.learned(t0 + 1s).ceiling, 0.0);
+  EXPECT_EQ(throttled.learned(t0 + 1s).learned_at, 0);
+
+  // Stored values no service has are not believed: the run starts as if nothing was learned.
+  for (const LearnedPace& bad :
+       {LearnedPace{1e-300, 0.2, 1}, LearnedPace{1.0, 0.2, 1}, LearnedPace{5000, 10, 1},
+        LearnedPace{std::nan(""), 1, 1}, LearnedPace{11, -1, 1},
+        LearnedPace{11, std::numeric_limits<double>::infinity(), 1}}) {
+    settings.learned = bad;
+    settings.learned_age = 60;
+    EXPECT_TRUE(implausible_pace(bad, 60)) << bad.ceiling << " " << bad.held;
+    Pacer pacer(settings);
+    EXPECT_DOUBLE_EQ(pacer.rate(t0), settings.start_rate);
+    EXPECT_DOUBLE_EQ(pacer.ceiling(t0), 0.0);
+    ASSERT_TRUE(pacer.try_take(t0));
+    EXPECT_DOUBLE_EQ(pacer.learned(t0 + 1s).ceiling, 0.0);
+  }
+  EXPECT_TRUE(implausible_pace(LearnedPace{11, 9.5, 1}, -5));  // learned in a time to come
+  EXPECT_FALSE(implausible_pace(LearnedPace{11, 9.5, 1}, 5));
+  EXPECT_FALSE(implausible_pace(LearnedPace{0, 30, 1}, 5));  // never throttled
 }
 
 TEST(Pacer, RedirectsFollowedCountAgainstTheRate) {

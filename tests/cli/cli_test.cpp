@@ -265,7 +265,7 @@ std::vector<std::vector<std::string>> marked_messages(const std::string& source)
 std::string directives(const std::string& text) {
   std::string found;
   for (std::size_t at = 0; (at = text.find('%', at)) != std::string::npos;) {
-    const std::size_t end = text.find_first_of("sdzul%", at + 1);
+    const std::size_t end = text.find_first_of("sdgzul%", at + 1);
     const std::size_t stop =
         text[end] == 'z' || text[end] == 'l' ? text.find_first_of("sdu%", end) : end;
     found += text.substr(at, stop - at + 1) + " ";
@@ -1193,6 +1193,26 @@ TEST(Cli, HistoryMakesNothingAndMarksAVerdictDatedInTheFuture) {
   EXPECT_EQ(history.out.substr(0, first_line).find("dated in the future"), std::string::npos);
   EXPECT_NE(history.out.find("public", first_line), std::string::npos) << history.out;
   EXPECT_NE(history.out.find("(dated in the future)", first_line), std::string::npos);
+}
+
+TEST(Cli, VerboseTellsTheStoredPaceAndWhatOfItIsNotBelieved) {
+  const test::ScratchDir scratch;
+  const std::string path = (scratch.path() / "verdicts.sqlite").string();
+  {
+    auto opened = VerdictStore::open(path);
+    opened.store->record_pace("pan.baidu.com", {1e-300, 0.2, store_time_now() - 60});
+    opened.store->record_pace("quark", {6, 5, store_time_now() - 60});
+  }
+  const Result r = run({"check", "--verbose", "--store", path, "-"}, "");
+  EXPECT_NE(r.err.find("the pace stored for baidu (ceiling 1e-300, held 0.2 requests a second, "
+                       "learned "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("is ignored: a ceiling outside 2 to 1000 requests a second"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("the pace stored for quark: ceiling 6, held 5"), std::string::npos) << r.err;
+  EXPECT_EQ(run({"check", "--store", path, "-"}, "").err.find("pace"), std::string::npos);
 }
 
 TEST(Cli, OutputFilesAreNeverReplacedUnlessForced) {

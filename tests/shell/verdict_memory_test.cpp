@@ -39,6 +39,10 @@ TEST(VerdictMemory, ThePaceOneRunLearnedIsWhereTheNextStarts) {
   ASSERT_TRUE(quark);
   EXPECT_DOUBLE_EQ(quark->first.held, 3);
   EXPECT_FALSE(second.recall_pace(ShareService::lanzou));
+  // A ceiling handed back with its old date keeps it in the store.
+  second.remember_pace(ShareService::quark, LearnedPace{4, 3, 1000});
+  store->flush();
+  EXPECT_EQ(store->pace("quark")->at, 1000);
 }
 
 }  // namespace
