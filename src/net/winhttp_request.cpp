@@ -67,9 +67,12 @@ HCERTSTORE extra_authorities(const std::string& file) {
     if (in) std::fclose(in);
     return store;
   }
+  // Read no further than any file of authorities goes: the name may be a device's.
+  constexpr std::size_t kMostBytes = std::size_t{16} << 20;
   std::string pem;
   char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) pem.append(buf, n);
+  for (std::size_t n; pem.size() < kMostBytes && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    pem.append(buf, n);
   std::fclose(in);
   static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
   static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";

@@ -6,6 +6,7 @@
 //                       the requests and the certificate check stay those of HOST.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,5 +21,9 @@ std::optional<std::string> ca_file_problem(const std::string& path);
 // The same for the CA file the settings name, when they check certificates with it; both programs
 // ask before a run, since without the authority every answer would look forged.
 std::optional<std::string> unusable_ca_file(const ProbeSettings& settings);
+
+// Every authority of a system fits in well under a megabyte; a file of certificates is never
+// read beyond this.
+inline constexpr std::uint64_t kMaxCaFileBytes = std::uint64_t{16} << 20;
 
 }  // namespace quorvex

@@ -843,6 +843,27 @@ TEST(Cli, CertificatesAndTheirOptions) {
   const Result missing = run({"check", "--ca-file", "/no/such/ca.pem", "-"}, text);
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("/no/such/ca.pem"), std::string::npos);
+  // A device or a folder is no file of certificates and is never read, nor is a huge file read
+  // whole.
+  const test::ScratchDir scratch;
+  const auto huge = scratch.path() / "huge.pem";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out << "-----BEGIN CERTIFICATE-----\n";
+    out.seekp(std::streamoff{17} << 20);
+    out << "x";
+  }
+  std::vector<std::pair<std::string, std::string>> refused = {
+      {scratch.path().string(), "it is a folder"}, {huge.string(), "larger than 16 MiB"}};
+#ifndef _WIN32
+  refused.emplace_back("/dev/zero", "not a regular file");
+  refused.emplace_back("/dev/urandom", "not a regular file");
+#endif
+  for (const auto& [file, why] : refused) {
+    const Result r = run({"check", "--ca-file", file, "-"}, text);
+    EXPECT_EQ(r.code, 1) << file;
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+  }
 }
 
 TEST(Cli, CheckOptionsAreTyped) {
