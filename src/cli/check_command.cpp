@@ -378,12 +378,17 @@ class CheckCommand final : public Command {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     std::FILE* out = target.io().out;
+    // A signal from here on stops the printing at once: every verdict is in the store already,
+    // and a list of millions of rows must not go on for minutes after Ctrl+C.
+    const int signals_seen = interrupted ? g_signals.load() : 0;
+    const auto stop_printing = [signals_seen] { return g_signals.load() > signals_seen; };
     if (streaming) {
       print_landed();
       // Rows no verdict reached (a stopped run) close the list, in list order, a block at a
       // time: a stopped run of millions of rows must not need them all in memory at once.
       std::string lines;
       table.for_each_row([&](int index, const RowView& row) {
+        if (stop_printing()) return;
         if (static_cast<std::size_t>(index) < printed.size() &&
             !printed[static_cast<std::size_t>(index)])
           lines += json_row(record_of(index, row), true);
@@ -394,8 +399,12 @@ class CheckCommand final : public Command {
       });
       emit(lines);
     } else {
-      ok =
-          ok && write_rows(out, table, format, true, false, use_color(output_.color_choice(), out));
+      ok = ok && write_rows(out, table, format, true, false, use_color(output_.color_choice(), out),
+                            stop_printing);
+    }
+    if (stop_printing()) {
+      target.finish(ok);
+      return 128 + g_first_signal.load();
     }
     const RunSnapshot run = session.run()->snapshot();
     // A stopped run leaves rows without a verdict: said, so that no script takes the counts for

@@ -305,13 +305,18 @@ std::string markdown_row(const RowRecord& row, bool verdicts) {
 }
 
 bool write_rows(std::FILE* out, const LinkTable& table, Format format, bool verdicts, bool gbk,
-                bool color) {
-  if (format == Format::text) return write_rows_table(out, table, gbk, verdicts, color);
+                bool color, const std::function<bool()>& stop) {
+  if (format == Format::text) return write_rows_table(out, table, gbk, verdicts, color, stop);
+  bool stopped = false;
   bool ok = true;
   std::string buffer;
   if (format == Format::csv) buffer = csv_header(verdicts);
   if (format == Format::markdown) buffer = markdown_header(verdicts);
   table.for_each_row([&](int index, const RowView& row) {
+    if (stopped || (stop && stop())) {
+      stopped = true;
+      return;
+    }
     const RowRecord r = record_of(index, row);
     buffer.append(format == Format::json  ? json_row(r, verdicts)
                   : format == Format::csv ? csv_row(r, verdicts)
@@ -324,7 +329,10 @@ bool write_rows(std::FILE* out, const LinkTable& table, Format format, bool verd
   return ok && std::fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size();
 }
 
-bool write_rows_table(std::FILE* out, const LinkTable& table, bool gbk, bool verdicts, bool color) {
+bool write_rows_table(std::FILE* out, const LinkTable& table, bool gbk, bool verdicts, bool color,
+                      const std::function<bool()>& stop) {
+  bool stopped = false;
+  const auto stopping = [&] { return stopped || (stop && (stopped = stop())); };
   // Header texts: in Chinese the list's own 名称 网盘地址 密码 状态 执行 (GBK), and 原因 for the
   // reason; in English the JSON keys.
   static constexpr std::array<std::string_view, kColumnCount + 1> kChineseHeaders = {
@@ -352,6 +360,7 @@ bool write_rows_table(std::FILE* out, const LinkTable& table, bool gbk, bool ver
   std::array<std::size_t, kColumnCount + 1> width{};
   for (int c = 0; c < columns; ++c) width[c] = width_of(shown(kHeaders[c]));
   table.for_each_row([&](int, const RowView& row) {
+    if (stopping()) return;
     for (int c = 0; c < kColumnCount; ++c)
       width[c] = std::min(kMaxWidth, std::max(width[c], width_of(shown(row.cell(c)))));
     if (verdicts)
@@ -373,6 +382,7 @@ bool write_rows_table(std::FILE* out, const LinkTable& table, bool gbk, bool ver
   };
   emit([&](int c) { return shown(kHeaders[c]); }, Verdict::none);
   table.for_each_row([&](int, const RowView& row) {
+    if (stopping()) return;
     const RowVerdict v = row.verdict();
     emit([&](int c) { return c == kColumnCount ? reason_of(v) : shown(row.cell(c)); },
          holds_no_share(v) ? Verdict::none : v.verdict);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,13 +55,14 @@ bool use_color(ColorChoice choice, std::FILE* stream);
 std::string in_verdict_colour(std::string_view text, Verdict verdict);
 
 // Every row of the table in the format (text: the aligned table, UTF-8 or GBK).
+// `stop`, asked before each row, ends the writing early when it says so.
 bool write_rows(std::FILE* out, const LinkTable& table, Format format, bool verdicts,
-                bool gbk = false, bool color = false);
+                bool gbk = false, bool color = false, const std::function<bool()>& stop = {});
 
 // An aligned table of the rows, UTF-8 or the raw GBK bytes; with verdicts, a reason column
 // after the status, and `color` draws the status in its verdict's colour.
 bool write_rows_table(std::FILE* out, const LinkTable& table, bool gbk, bool verdicts = false,
-                      bool color = false);
+                      bool color = false, const std::function<bool()>& stop = {});
 // The check's progress on a terminal, fitted to `room` columns: the least useful parts go first,
 // never a number cut in two. [#########...........]  45%  450/1000  12.3/s  0:45 left  valid 300 …
 std::string progress_line(const RunSnapshot& run, const RateEstimate& estimate, int room,

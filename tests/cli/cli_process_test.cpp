@@ -273,6 +273,44 @@ TEST(CliProcess, TerminationSignalsPrintTheVerdictsSoFar) {
   }
 }
 
+// A signal while the final rows print ends the printing there, with the signal's exit status:
+// the verdicts are all in the store already, and a list of a few hundred thousand rows must not
+// go on printing for minutes after Ctrl+C.
+TEST(CliProcess, ASignalWhileTheRowsPrintStopsThePrinting) {
+  test::ShareService service;
+  const test::ScratchDir dir;
+  const std::string input = (dir.path() / "names.txt").string();
+  {
+    // Rows without a share link are settled at once, without a request.
+    std::ofstream list(input, std::ios::binary);
+    for (int i = 0; i < 300'000; ++i) list << "name-" << i << " of a long row of words\r\n";
+  }
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ChildSetup setup;
+  setup.out_fd = pipe_fds[1];
+  CliProcess cli(service, dir.path().string(), input, (dir.path() / "v.sqlite").string(),
+                 {"--as-is", "--ordered"}, setup);
+  ::close(pipe_fds[1]);
+  std::string out;
+  char buf[65536];
+  // The rows are printing once the first megabyte has come.
+  while (out.size() < (std::size_t{1} << 20)) {
+    const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  cli.signal(SIGTERM);
+  const std::size_t at_signal = out.size();
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(cli.wait(30s), 128 + SIGTERM) << cli.err();
+  // What the pipe and the output buffer held, not the 30 MB of the whole list.
+  EXPECT_LT(out.size() - at_signal, std::size_t{2} << 20) << out.size();
+  EXPECT_EQ(out.find("\"summary\""), std::string::npos);
+}
+
 // A probe that cannot have a descriptor tells nothing about the link: with the open-file limit
 // at 256 and 500 threads asked for, every live link still comes out live.
 TEST(CliProcess, AFewOpenFilesAndManyThreadsNeverMakeALiveLinkInvalid) {
