@@ -113,10 +113,14 @@ ExportResult write_export_file(const std::string& folder, const std::string& tex
   SourceBits rng{sources.random};
   std::uniform_int_distribution<int> letter(97, 122);
   std::uniform_int_distribution<int> number(1, 1000);
-  // 26,000 names exist; after that many draws all taken is the likely reason.
-  for (int attempt = 0; attempt < 26000; ++attempt) {
-    const char l = static_cast<char>(letter(rng));
-    const int k = number(rng);
+  // The name is drawn once; when it is taken, the 26,000 names (a1 … z1000) are searched in turn
+  // from it, each tried once, so that the last free one is found whenever there is one.
+  constexpr int kNames = 26 * 1000;
+  const int drawn = (letter(rng) - 97) * 1000 + (number(rng) - 1);
+  for (int tried = 0; tried < kNames; ++tried) {
+    const int name = (drawn + tried) % kNames;
+    const char l = static_cast<char>(97 + name / 1000);
+    const int k = name % 1000 + 1;
     // The file system takes UTF-8 names: 有效链接 + letter + number + ".txt".
     result = write_new_file(folder + "/\xE6\x9C\x89\xE6\x95\x88\xE9\x93\xBE\xE6\x8E\xA5" + l +
                                 std::to_string(k) + ".txt",

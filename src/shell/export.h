@@ -39,8 +39,9 @@ struct ExportSources {
   static ExportSources system();
 };
 
-// Writes text into a new file folder/有效链接<letter><number>.txt. The name is drawn at random and
-// drawn again while a file of that name exists, so an earlier export is never overwritten.
+// Writes text into a new file folder/有效链接<letter><number>.txt. The name is drawn at random;
+// when a file of that name exists, the names after it are tried in turn, so an earlier export is
+// never overwritten and the last free name is found (EEXIST once all 26,000 are taken).
 ExportResult write_export_file(const std::string& folder, const std::string& text,
                                const ExportSources& sources);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -98,6 +100,32 @@ TEST(ExportFile, NeverOverwritesAnEarlierExport) {
   EXPECT_FALSE(missing.error.empty());
   EXPECT_NE(missing.path.find("absent"), std::string::npos);
 }
+
+#ifndef _WIN32
+// 26,000 files are quick to make here and slow under Wine; the search is the same code there.
+TEST(ExportFile, TheLastFreeNameIsFoundAndNoneLeftIsSaid) {
+  const test::ScratchDir scratch;
+  const std::string folder = scratch.path().string();
+  const std::string prefix = folder + "/\xE6\x9C\x89\xE6\x95\x88\xE9\x93\xBE\xE6\x8E\xA5";
+  // Every name but m500 taken.
+  for (char l = 'a'; l <= 'z'; ++l)
+    for (int k = 1; k <= 1000; ++k)
+      if (l != 'm' || k != 500) std::ofstream(prefix + l + std::to_string(k) + ".txt");
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    const ExportResult last = write_export_file(folder, "last", fixed_sources(seed));
+    if (seed == 1) {
+      ASSERT_TRUE(last.ok) << last.error;
+      EXPECT_EQ(last.path, prefix + "m500.txt");
+    } else {
+      // Whatever is drawn, every name is taken now: said, and nothing overwritten.
+      EXPECT_FALSE(last.ok);
+      EXPECT_EQ(last.error_code, EEXIST);
+    }
+  }
+  std::ifstream in(prefix + "a1.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+}
+#endif
 
 TEST(ExportFile, NamedAndStampedFromTheGivenSources) {
   const test::ScratchDir scratch;
