@@ -31,12 +31,53 @@ std::size_t drop_nuls(std::string& s) {
   return before - s.size();
 }
 
-// Whether bytes with a few stray ones among many UTF-8 characters are UTF-8: a UTF-8 file that
-// something else touched. A GBK text is never taken for one: only about one in twelve of its
-// double-byte characters happens to form UTF-8, far below the nineteen in twenty asked here.
-bool mostly_utf8(const Utf8Tally& tally) {
-  return tally.characters > 0 &&
-         tally.characters * 100 >= (tally.characters + tally.bad_bytes) * 95;
+// Bytes that reading the text as GBK leaves unexplained: a 0x80 or 0xFF, and a lead byte without
+// a trail byte after it.
+std::size_t gbk_bad_bytes(std::string_view bytes) {
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) continue;
+    const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    if (c >= 0x81 && c <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F) {
+      ++i;
+      continue;
+    }
+    ++bad;
+  }
+  return bad;
+}
+
+// Well-formed UTF-8 characters of three or four bytes: Chinese, its punctuation, emoji. A GBK
+// text forms a two-byte one often (about one common character in five, "学" among them), a
+// longer one only where two of its characters meet just so.
+std::size_t wide_utf8_characters(std::string_view bytes) {
+  std::size_t wide = 0;
+  const auto continuation = [&](std::size_t at) {
+    return at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0) continue;
+    bool whole = true;
+    for (std::size_t k = 1; k < length && whole; ++k) whole = continuation(i + k);
+    if (!whole) continue;
+    ++wide;
+    i += length - 1;
+  }
+  return wide;
+}
+
+// Whether a text with bytes that are no UTF-8 is UTF-8 still (one that something else touched),
+// by which reading explains its bytes. Chinese in UTF-8 is three-byte characters, which a GBK
+// text rarely forms while it leaves a bad byte or two for most of its characters: three of them
+// for every byte UTF-8 cannot read is far beyond chance, however short the text. And a text that
+// GBK explains worse than UTF-8 is no GBK text.
+bool explained_as_utf8(std::string_view bytes, const Utf8Tally& tally) {
+  if (tally.characters == 0) return false;
+  if (wide_utf8_characters(bytes) >= 3 * tally.bad_bytes) return true;
+  return gbk_bad_bytes(bytes) > tally.bad_bytes;
 }
 
 }  // namespace
@@ -65,7 +106,7 @@ std::string decode_charset(std::string bytes, DecodeNotes* notes) {
   told.nul_bytes = drop_nuls(bytes);
   if (!has_high_byte(bytes)) return bytes;
   const Utf8Tally tally = tally_utf8(bytes);
-  if (tally.bad_bytes == 0 || mostly_utf8(tally)) {
+  if (tally.bad_bytes == 0 || explained_as_utf8(bytes, tally)) {
     told.bad_bytes = tally.bad_bytes;
     return convert_charset(bytes, "UTF-8", "GBK");
   }

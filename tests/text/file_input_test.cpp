@@ -99,6 +99,40 @@ TEST(DecodeInput, AUtf8TextWithAFewBadBytesStaysUtf8) {
   EXPECT_EQ(notes.bad_bytes, 0u);
 }
 
+// A short post is judged as a long one is: by which reading explains its bytes, not by a share of
+// well-formed characters that one stray byte in a few words already misses.
+TEST(DecodeInput, AShortUtf8PostWithAStrayByteStaysUtf8AndShortGbkStaysGbk) {
+  // 标题 链接：… 提取码：ab12, and a byte of something else after the title.
+  const std::string post =
+      "\xE6\xA0\x87\xE9\xA2\x98\xFF \xE9\x93\xBE\xE6\x8E\xA5\xEF\xBC\x9A"
+      "https://pan.baidu.com/s/1abc \xE6\x8F\x90\xE5\x8F\x96\xE7\xA0\x81"
+      "\xEF\xBC\x9A"
+      "ab12";
+  DecodeNotes notes;
+  EXPECT_EQ(decode_input_bytes(post, &notes),
+            G("标题") + "?" + G(" 链接：https://pan.baidu.com/s/1abc 提取码：ab12"));
+  EXPECT_EQ(notes.bad_bytes, 1u);
+  // One word and a stray byte after it.
+  EXPECT_EQ(decode_input_bytes("\xE9\x93\xBE\xE6\x8E\xA5\xE5\x9C\xB0\xE5\x9D\x80\x80 x"),
+            G("链接地址") + "? x");
+  // GBK texts, short or with bytes of their own that are bad, stay GBK, whatever share of their
+  // pairs happens to be UTF-8 ("学" is D1 A7 in GBK, a Cyrillic letter in UTF-8).
+  for (const std::string& gbk : {G("提取码：ab12"), G("学习资料 https://pan.baidu.com/s/1a 码：x9"),
+                                 G("好") + "\xFF", G("链接") + "\x80" + G("提取码"),
+                                 G("学校的学生学习") + "\xFF" + G("资料"), G("学习") + "\xFF"}) {
+    EXPECT_EQ(decode_input_bytes(gbk), gbk) << gbk;
+  }
+  // Every run of five common characters (GB2312's first level, in its order) with a stray byte
+  // after it stays GBK.
+  for (int lead = 0xB0; lead <= 0xD7; ++lead)
+    for (int trail = 0xA1; trail + 4 <= 0xFE; trail += 5) {
+      std::string gbk;
+      for (int k = 0; k < 5; ++k) gbk += {static_cast<char>(lead), static_cast<char>(trail + k)};
+      gbk += "\xFF";
+      EXPECT_EQ(decode_input_bytes(gbk), gbk) << lead << " " << trail;
+    }
+}
+
 TEST(DecodeInput, LfAndCrFilesLoadAsTheirCrLfTwins) {
   const std::string crlf = G("标题 链接：pan.baidu.com/s/1abc 提取码：ab12\r\n\r\n第二行 x y\r\n");
   std::string lf, cr;
