@@ -17,6 +17,7 @@
 
 #include "store/verdict_store.h"
 #include "support/scratch_dir.h"
+#include "support/services_stand_in.h"
 #include "support/share_service.h"
 
 namespace quorvex {
@@ -61,9 +62,16 @@ class CliProcess {
     std::vector<std::string> args = {QUORVEX_CLI_PATH, "check", "--json", "--store", store};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(input);
-    std::vector<std::string> env = {"QUORVEX_CONNECT_TO=" + service.connect_to(),
-                                    "QUORVEX_CA_FILE=" + test::test_ca_file(), "HOME=" + dir};
-    env.insert(env.end(), setup.env.begin(), setup.env.end());
+    // A variable the setup names replaces the default one.
+    std::vector<std::string> env = setup.env;
+    const auto named = [&](const std::string& name) {
+      for (const std::string& e : setup.env)
+        if (e.rfind(name + "=", 0) == 0) return true;
+      return false;
+    };
+    if (!named("QUORVEX_CONNECT_TO")) env.push_back("QUORVEX_CONNECT_TO=" + service.connect_to());
+    env.push_back("QUORVEX_CA_FILE=" + test::test_ca_file());
+    env.push_back("HOME=" + dir);
     // A sanitized build's child needs the run's sanitizer settings (its suppressions above all).
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -271,6 +279,38 @@ TEST(CliProcess, TerminationSignalsPrintTheVerdictsSoFar) {
     EXPECT_NE(out.find(unchecked), std::string::npos) << out;
     expect_printed_verdicts_stored(out, store);
   }
+}
+
+// Answers of half a megabyte of empty arrays: the trees they would make (some 30 MB each) are
+// bounded as they are built and counted against the bodies' budget, so the process stays small
+// however many probes read one at once, and each such answer is unknown, never a verdict.
+TEST(CliProcess, ManyJsonAnswersOfEmptyArraysStayWithinTheMemoryBudget) {
+  test::ShareService baidu;
+  const test::ServicesStandIn others;
+  std::string connect = baidu.connect_to();
+  for (const std::string& entry : others.connect_to()) connect += "," + entry;
+  const test::ScratchDir dir;
+  const std::string input = (dir.path() / "list.txt").string();
+  {
+    std::ofstream list(input, std::ios::binary);
+    for (int i = 0; i < 120; ++i)
+      list << "r" << i << " https://www.alipan.com/s/arrays-" << i << "\r\n";
+  }
+  ChildSetup setup;
+  setup.env.push_back("QUORVEX_CONNECT_TO=" + connect);
+  CliProcess cli(baidu, dir.path().string(), input, (dir.path() / "v.sqlite").string(),
+                 {"--threads", "120", "--rate", "50"}, setup);
+  EXPECT_EQ(cli.wait(120s), 4) << cli.err();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LE(cli.max_rss_kb(), 256 * 1024);
+#endif
+  // Each answer too large to read is unknown, never a verdict.
+  const std::string out = cli.out();
+  std::size_t unknown = 0;
+  for (std::size_t at = 0; (at = out.find("\"verdict\":\"unknown\"", at)) != std::string::npos;
+       ++at)
+    ++unknown;
+  EXPECT_EQ(unknown, 120u) << out.substr(0, 600);
 }
 
 // A signal while the final rows print ends the printing there, with the signal's exit status:

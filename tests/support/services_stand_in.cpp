@@ -231,6 +231,13 @@ ScriptedResponse aliyun(const RecordedRequest& r) {
   if (id == "expired") return error("ShareLink.Expired");
   if (id == "paramflow") return error("ParamFlowException");
   if (id == "other") return error("InternalError");
+  if (id == "arrays") {
+    // Half a megabyte of empty arrays: a tree of many megabytes for a reader that builds one.
+    std::string arrays;
+    arrays.reserve(512 * 1024);
+    while (arrays.size() < 512 * 1024) arrays += "[],";
+    return json(R"({"share_name":"a","file_count":2,"has_pwd":false,"x":[)" + arrays + "[]]}");
+  }
   const std::string files = id == "empty" ? "0" : "2";
   const std::string pwd = id == "needcode" ? "true" : "false";
   return json(R"({"share_name":"合集","file_count":)" + files + R"(,"has_pwd":)" + pwd +
