@@ -169,6 +169,12 @@ std::vector<std::pair<std::string, std::string>> printed_verdicts(const std::str
   return found;
 }
 
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
 void expect_printed_verdicts_stored(const std::string& out, const std::string& store) {
   const auto printed = printed_verdicts(out);
   auto opened = VerdictStore::open(store);
@@ -305,12 +311,7 @@ TEST(CliProcess, ManyJsonAnswersOfEmptyArraysStayWithinTheMemoryBudget) {
   EXPECT_LE(cli.max_rss_kb(), 256 * 1024);
 #endif
   // Each answer too large to read is unknown, never a verdict.
-  const std::string out = cli.out();
-  std::size_t unknown = 0;
-  for (std::size_t at = 0; (at = out.find("\"verdict\":\"unknown\"", at)) != std::string::npos;
-       ++at)
-    ++unknown;
-  EXPECT_EQ(unknown, 120u) << out.substr(0, 600);
+  EXPECT_EQ(occurrences(cli.out(), "\"verdict\":\"unknown\""), 120u) << cli.out().substr(0, 600);
 }
 
 // A signal while the final rows print ends the printing there, with the signal's exit status:
@@ -380,12 +381,7 @@ TEST(CliProcess, ManyHugeBodiesAtOnceStayWithinTheMemoryBudget) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LE(cli.max_rss_kb(), 256 * 1024);
 #endif
-  const std::string out = cli.out();
-  std::size_t too_large = 0;
-  for (std::size_t at = 0; (at = out.find("\"reason\":\"too_large\"", at)) != std::string::npos;
-       ++at)
-    ++too_large;
-  EXPECT_EQ(too_large, 120u);
+  EXPECT_EQ(occurrences(cli.out(), "\"reason\":\"too_large\""), 120u);
 }
 
 // A reader that goes away (| head) ends the run as SIGPIPE would: no more probes, no complaint,
